@@ -1,0 +1,124 @@
+#include <stdexcept>
+
+#include "core/alibi_line_format.h"
+#include "core/text_numbers.h"
+#include "core/zefo_scale.h"
+
+// Reading the scale's alibi memory: the header lines, one record line per
+// request, the end line. Every read ends with exactly one final status.
+namespace zefo {
+namespace {
+
+constexpr const char* kListingRequest = "Salibiprn\r\n";
+constexpr const char* kNextRecordRequest = "Salibinext\r\n";
+
+}  // namespace
+
+bool CZEFOScale::ReadAlibi(ProgressCallback progress, StatusCallback status) {
+  // The previous command's listener goes first: it may still report.
+  EndRunningCommand();
+  progress_ = progress;
+  status_ = status;
+  retried_ = false;
+  records_.clear();
+  alibiPending_.store(true);
+  // The listener starts waiting for header line 1: no reply can be seen
+  // in any earlier state.
+  return StartCommand(kStateAlibiType, kListingRequest, kAlibiSilenceMs);
+}
+
+void CZEFOScale::FinishAlibi(int status) {
+  if (!alibiPending_.exchange(false)) return;
+  if (status_ != nullptr) status_(status);
+}
+
+bool CZEFOScale::OnAlibiLine(int state, const std::string& line, int& remainingMs) {
+  remainingMs = kAlibiSilenceMs;
+  retried_ = false;
+  try {
+    switch (state) {
+      case kStateAlibiType:
+      case kStateAlibiSerial:
+      case kStateAlibiProductionDate:
+        infoLines_[static_cast<std::size_t>(state - kStateAlibiType)] = HeaderLineValue(line);
+        SetCommandState(state + 1);
+        return false;
+      case kStateAlibiCount: {
+        const auto count = ParseWholeNumber(TrimControl(HeaderLineValue(line)));
+        if (!count || *count < 0) throw std::invalid_argument("unreadable record count: " + line);
+        recordCount_.store(*count);
+        SetCommandState(kStateAlibiColumns);
+        return false;
+      }
+      case kStateAlibiColumns:
+        infoLines_[4] = line;
+        SetCommandState(kStateAlibiRecords);
+        if (status_ != nullptr) status_(kAlibiHeaderComplete);
+        SendText(kNextRecordRequest);
+        return false;
+      default:
+        break;
+    }
+    if (IsAlibiEndLine(line)) {
+      FinishAlibi(kAlibiListingComplete);
+      return true;
+    }
+    const auto recordNumber = RecordNumberOfLine(line);
+    if (!recordNumber) throw std::invalid_argument("unreadable record number: " + line);
+    const std::int64_t count = recordCount_.load();
+    // A listing that announced no records still delivers what comes.
+    if (count > 0 && progress_ != nullptr) {
+      progress_(static_cast<double>(count - *recordNumber) / static_cast<double>(count));
+    }
+    records_.push_back(line);
+    SendText(kNextRecordRequest);
+    return false;
+  } catch (const std::exception&) {
+    FinishAlibi(kAlibiFailed);
+    return true;
+  }
+}
+
+void CZEFOScale::OnAlibiTimeout(int state, int& remainingMs) {
+  if (state == kStateAlibiRecords && !retried_) {
+    // One missing record answer is asked for once more.
+    remainingMs = kAlibiSilenceMs;
+    retried_ = true;
+    SendText(kNextRecordRequest);
+    return;
+  }
+  // No answer to the request, a silence inside the header, or a second
+  // silence among the records: the read is over.
+  FinishAlibi(kAlibiFailed);
+}
+
+AlibiRecord CZEFOScale::GetAlibiRecord(std::int64_t index) {
+  const auto position = static_cast<std::int32_t>(index);  // only the low 32 bits count
+  if (position < 1 || static_cast<std::size_t>(position) > records_.size()) {
+    throw std::out_of_range("alibi record index " + std::to_string(position) + " outside 1.." +
+                            std::to_string(records_.size()));
+  }
+  const auto fields = ParseAlibiRecordLine(records_[static_cast<std::size_t>(position) - 1]);
+  recordTexts_[0].assign(fields.date);
+  recordTexts_[1].assign(fields.time);
+  recordTexts_[2].assign(fields.userId);
+  recordTexts_[3].assign(fields.productId);
+  AlibiRecord record{};
+  record.recordNumber = fields.recordNumber;
+  record.date = recordTexts_[0].c_str();
+  record.time = recordTexts_[1].c_str();
+  record.number = fields.number;
+  record.userId = recordTexts_[2].c_str();
+  record.productId = recordTexts_[3].c_str();
+  record.net = fields.net;
+  record.gross = fields.gross;
+  record.tare = fields.tare;
+  record.unit = fields.unit;
+  record.decimals = fields.decimals;
+  record.stable = fields.stable;
+  return record;
+}
+
+std::int64_t CZEFOScale::GetAlibiRecordCount() { return recordCount_.load(); }
+
+}  // namespace zefo

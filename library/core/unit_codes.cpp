@@ -1,0 +1,42 @@
+#include "core/unit_codes.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "zefoscale.h"
+
+namespace zefo {
+namespace {
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+constexpr std::array<std::pair<std::string_view, std::int32_t>, 10> kUnitNames = {{
+    {"ct", kUnitCt},
+    {"mg", kUnitMg},
+    {"kg", kUnitKg},
+    {"lb", kUnitLb},
+    {"ozt", kUnitOzt},
+    {"oz", kUnitOz},
+    {"gr", kUnitGr},
+    {"dwt", kUnitDwt},
+    {"g", kUnitG},
+    {"N", kUnitN},
+}};
+
+}  // namespace
+
+bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
+  const auto found = std::search(text.begin(), text.end(), part.begin(), part.end(),
+                                 [](char a, char b) { return Lower(a) == Lower(b); });
+  return found != text.end() || part.empty();
+}
+
+std::int32_t UnitCodeOfText(std::string_view text) {
+  for (const auto& [name, code] : kUnitNames) {
+    if (ContainsIgnoringCase(text, name)) return code;
+  }
+  return kUnitNone;
+}
+
+}  // namespace zefo

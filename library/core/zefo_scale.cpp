@@ -1,0 +1,53 @@
+#include "core/zefo_scale.h"
+
+#include "core/text_numbers.h"
+#include "core/unit_codes.h"
+
+namespace zefo {
+
+CZEFOScale::CZEFOScale() = default;
+
+CZEFOScale::~CZEFOScale() {
+  // The listener calls into this object: it must be gone before the
+  // fields are. A read dropped by the destruction reports nothing.
+  alibiPending_.store(false);
+  StopListener();
+}
+
+DeviceInfo CZEFOScale::GetDeviceInfo() {
+  DeviceInfo info{};
+  info.type = infoLines_[0].c_str();
+  info.serialNumber = static_cast<std::int32_t>(ParseWholeNumber(infoLines_[1]).value_or(-1));
+  info.productionDate = infoLines_[2].c_str();
+  info.info4 = nullptr;
+  info.info5 = infoLines_[4].c_str();
+  info.info6 = 0;
+  info.info7 = nullptr;
+  return info;
+}
+
+std::int32_t CZEFOScale::UnitCodeOf(const char* text) { return text == nullptr ? kUnitNone : UnitCodeOfText(text); }
+
+// The WiFi module configuration is not part of this build: nothing to set
+// or read.
+bool CZEFOScale::SetWiFiParameter(const char*, const char*) { return false; }
+
+const char* CZEFOScale::GetWiFiParameter(const char*) { return nullptr; }
+
+bool CZEFOScale::OnReplyLine(const std::string& line, int& remainingMs) {
+  const int state = CommandState();
+  if (state >= kStateAlibiType && state <= kStateAlibiRecords) return OnAlibiLine(state, line, remainingMs);
+  if (state == kStateReading) return OnReadingLine(line);
+  return CZEFODevice::OnReplyLine(line, remainingMs);
+}
+
+void CZEFOScale::OnReplyTimeout(int& remainingMs) {
+  const int state = CommandState();
+  if (state >= kStateAlibiType && state <= kStateAlibiRecords) OnAlibiTimeout(state, remainingMs);
+}
+
+void CZEFOScale::OnCommandAbandoned() {
+  if (alibiPending_.load()) FinishAlibi(kAlibiFailed);
+}
+
+}  // namespace zefo

@@ -1,0 +1,85 @@
+#ifndef ZEFO_CORE_ZEFO_SCALE_H
+#define ZEFO_CORE_ZEFO_SCALE_H
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/zefo_device.h"
+#include "zefoscale.h"
+
+namespace zefo {
+
+// Command states of the listener.
+enum CommandStateValue : int {
+  kStateReading = 0,
+  kStateAlibiType = 5,
+  kStateAlibiSerial = 6,
+  kStateAlibiProductionDate = 7,
+  kStateAlibiCount = 8,
+  kStateAlibiColumns = 9,
+  kStateAlibiRecords = 10,
+};
+
+// The scale object: the scale interface on top of the device part.
+//
+// Data shared with the listener thread is handed over by order: the header
+// values are complete when status 0 is reported, the record list when
+// status 1 is reported.
+class CZEFOScale final : public CZEFOScaleInterface, public CZEFODevice {
+ public:
+  CZEFOScale();
+  ~CZEFOScale() override;
+
+  DeviceInfo GetDeviceInfo() override;
+  bool ReadAlibi(ProgressCallback progress, StatusCallback status) override;
+  AlibiRecord GetAlibiRecord(std::int64_t index) override;
+  std::int64_t GetAlibiRecordCount() override;
+  bool SetWiFiParameter(const char* name, const char* value) override;
+  const char* GetWiFiParameter(const char* name) override;
+  bool SendST(int timeoutMs) override;
+  bool SendSZ(int timeoutMs) override;
+  bool SendSS(int timeoutMs) override;
+  bool SendSL(double value, int timeoutMs) override;
+  bool SendSH(double value, int timeoutMs) override;
+  DeviceInfo QuerySW9(int timeoutMs) override;
+  WeightReading QuerySx3(int timeoutMs) override;
+  bool StartSI(WeightCallback callback, int timeoutMs) override;
+
+  virtual std::int32_t UnitCodeOf(const char* text);
+
+ protected:
+  bool OnReplyLine(const std::string& line, int& remainingMs) override;
+  void OnReplyTimeout(int& remainingMs) override;
+  void OnCommandAbandoned() override;
+
+ private:
+  static constexpr int kAlibiSilenceMs = 200;
+
+  bool OnAlibiLine(int state, const std::string& line, int& remainingMs);
+  void OnAlibiTimeout(int state, int& remainingMs);
+  // Ends the read with its one final status.
+  void FinishAlibi(int status);
+  bool OnReadingLine(const std::string& line);
+  bool Acknowledged(const std::string& request, const std::string& reply, int timeoutMs);
+
+  ProgressCallback progress_ = nullptr;
+  StatusCallback status_ = nullptr;
+  WeightCallback weight_ = nullptr;
+  bool retried_ = false;
+  // Set while a read has not yet reported its final status.
+  std::atomic<bool> alibiPending_{false};
+  WeightReading lastReading_{};
+  std::vector<std::string> records_;
+  std::atomic<std::int64_t> recordCount_{0};
+  // Text holders of the last GetAlibiRecord: date, time, userId, productId.
+  std::array<std::string, 4> recordTexts_;
+  // Information lines 1 to 7.
+  std::array<std::string, 7> infoLines_;
+};
+
+}  // namespace zefo
+
+#endif

@@ -1,0 +1,119 @@
+// Public face of the ZEFOScale library: the two abstract interfaces, the
+// structures passed by value and the callback types. The manager includes
+// this same header; slot order and field order are part of the contract.
+//
+// Thread-safety: every interface operation is meant for one caller thread.
+// Callbacks run on the library's listener thread; a callback may call
+// GetDeviceInfo, GetAlibiRecordCount, GetAlibiRecord and Disconnect, but must
+// not start another command or stop the listener (it runs on that thread).
+// Every const char* handed out points into a text holder owned by the
+// library; it stays valid until that holder is written again: copy it.
+#ifndef ZEFOSCALE_H
+#define ZEFOSCALE_H
+
+#include <cstdint>
+
+struct DeviceInfo {
+  const char* type;
+  std::int32_t serialNumber;
+  const char* productionDate;
+  const char* info4;
+  const char* info5;
+  std::int32_t info6;
+  const char* info7;
+};
+
+struct WeightReading {
+  bool valid;
+  bool inLimits;
+  std::int32_t stable;
+  double value;
+  std::int32_t unit;
+  std::int32_t reserved;
+};
+
+struct AlibiRecord {
+  std::int64_t recordNumber;
+  const char* date;
+  const char* time;
+  std::int32_t number;
+  const char* userId;
+  const char* productId;
+  float net;
+  float gross;
+  float tare;
+  std::int32_t unit;
+  std::int16_t decimals;
+  bool stable;
+};
+
+using ProgressCallback = void (*)(double fraction);
+using StatusCallback = void (*)(int status);
+using WeightCallback = void (*)(WeightReading reading);
+
+// Status codes of an alibi read.
+enum AlibiStatus : int {
+  kAlibiHeaderComplete = 0,
+  kAlibiListingComplete = 1,
+  kAlibiFailed = 2,
+};
+
+// Unit codes.
+enum UnitCode : std::int32_t {
+  kUnitNone = 0,
+  kUnitCt = 1,
+  kUnitMg = 2,
+  kUnitG = 3,
+  kUnitKg = 4,
+  kUnitLb = 5,
+  kUnitOz = 6,
+  kUnitOzt = 7,
+  kUnitGr = 8,
+  kUnitDwt = 9,
+  kUnitN = 14,
+};
+
+class CZEFODeviceInterface {
+ public:
+  virtual void SetConnectionKind(int kind) = 0;
+  virtual bool SetParameter(const char* name, const char* value) = 0;
+  virtual const char* GetParameter(const char* name) = 0;
+  virtual bool Connect() = 0;
+  virtual bool Disconnect() = 0;
+  virtual bool SendSJ(int timeoutMs) = 0;
+  virtual bool UpdateFirmware(const char* path, bool startWithCommand, bool moduleFirmware,
+                              ProgressCallback progress, StatusCallback status) = 0;
+  virtual bool StopListener() = 0;
+  virtual void Release() = 0;
+
+ protected:
+  // Objects end through Release (or the scale interface's destructor).
+  ~CZEFODeviceInterface() = default;
+};
+
+class CZEFOScaleInterface : public virtual CZEFODeviceInterface {
+ public:
+  virtual DeviceInfo GetDeviceInfo() = 0;
+  virtual bool ReadAlibi(ProgressCallback progress, StatusCallback status) = 0;
+  virtual AlibiRecord GetAlibiRecord(std::int64_t index) = 0;
+  virtual std::int64_t GetAlibiRecordCount() = 0;
+  virtual bool SetWiFiParameter(const char* name, const char* value) = 0;
+  virtual const char* GetWiFiParameter(const char* name) = 0;
+  virtual bool SendST(int timeoutMs) = 0;
+  virtual bool SendSZ(int timeoutMs) = 0;
+  virtual bool SendSS(int timeoutMs) = 0;
+  virtual bool SendSL(double value, int timeoutMs) = 0;
+  virtual bool SendSH(double value, int timeoutMs) = 0;
+  virtual DeviceInfo QuerySW9(int timeoutMs) = 0;
+  virtual WeightReading QuerySx3(int timeoutMs) = 0;
+  virtual bool StartSI(WeightCallback callback, int timeoutMs) = 0;
+  virtual ~CZEFOScaleInterface() = default;
+};
+
+// The one exported entry: a new, independent scale object on every call.
+extern "C" __attribute__((visibility("default"))) CZEFOScaleInterface* GetZEFOScaleInstance();
+
+// The export's type, for callers that resolve it by name at run time.
+using GetZEFOScaleInstanceFunction = CZEFOScaleInterface* (*)();
+
+#endif
