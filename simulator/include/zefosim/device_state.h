@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace zefosim {
+
+// What the WiFi module and the scale's WiFi server setting hold. It outlives a
+// connection, like the settings of a real device.
+struct WifiStatus {
+  int mode = 1;                  // 1 station, 2 access point, 3 both
+  std::string joinedSsid;        // empty while not joined
+  std::string joinedBssid;
+  bool stationDhcp = true;
+  bool accessPointDhcp = true;
+  std::string staticIp;          // empty while none was set
+  std::string staticGateway;
+  std::string staticMask;
+  std::string transparentLink;   // "ip,port" of the saved client link, empty when off
+  bool serverOn = false;         // the scale's "Swifisrv" setting
+  int serverPort = 0;
+};
+
+// State shared by every session of one virtual scale, and what tests read
+// back afterwards. Safe to use from any thread.
+class DeviceState {
+ public:
+  static constexpr std::size_t kCommandLogLimit = 1000;
+
+  void addFirmwareLine(std::string line);
+  std::vector<std::string> firmwareLines() const;
+
+  // Scale commands other than the listing's "Salibinext"; the newest are kept.
+  void noteCommand(std::string line);
+  std::vector<std::string> commands() const;
+
+  WifiStatus wifi() const;
+  void updateWifi(const std::function<void(WifiStatus&)>& change);
+
+ private:
+  mutable std::mutex mutex_;  // guards firmwareLines_, commands_ and wifi_
+  std::vector<std::string> firmwareLines_;
+  std::deque<std::string> commands_;
+  WifiStatus wifi_;
+};
+
+}  // namespace zefosim

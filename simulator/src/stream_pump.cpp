@@ -1,0 +1,54 @@
+#include "stream_pump.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace zefosim {
+
+int pollTimeout(std::optional<ScaleEngine::Clock::time_point> due) {
+  if (!due) return -1;
+  const auto left = *due - ScaleEngine::Clock::now();
+  if (left <= ScaleEngine::Clock::duration::zero()) return 0;
+  return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+}
+
+void pumpStream(int fd, ScaleEngine& engine, const ServiceThread& thread, const ReceiveLog& log) {
+  std::vector<char> input(64 * 1024);
+  std::string output;
+  std::size_t written = 0;
+  while (!thread.stopRequested()) {
+    if (written == output.size()) {
+      output.clear();
+      written = 0;
+      engine.takeWrite(ScaleEngine::Clock::now(), output);
+    }
+    if (written < output.size()) {
+      const auto n = ::write(fd, output.data() + written, output.size() - written);
+      if (n > 0) {
+        written += static_cast<std::size_t>(n);
+        continue;
+      }
+      if (n < 0 && errno != EAGAIN && errno != EINTR) return;
+    }
+    const bool stuck = written < output.size();
+    pollfd fds[2] = {{thread.wakeFd(), POLLIN, 0}, {fd, static_cast<short>(stuck ? POLLOUT : POLLIN), 0}};
+    if (::poll(fds, 2, stuck ? -1 : pollTimeout(engine.nextDue())) < 0 && errno != EINTR) return;
+    if (fds[1].revents & POLLIN) {
+      const auto n = ::read(fd, input.data(), input.size());
+      if (n == 0) return;
+      if (n < 0 && errno != EAGAIN && errno != EINTR) return;
+      if (n > 0) {
+        const std::string_view bytes(input.data(), static_cast<std::size_t>(n));
+        log(bytes);
+        engine.receive(bytes, ScaleEngine::Clock::now());
+      }
+    } else if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      return;
+    }
+  }
+}
+
+}  // namespace zefosim

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "receive_log.h"
+#include "service_thread.h"
+#include "zefosim/scale_engine.h"
+
+namespace zefosim {
+
+// Carries bytes between a non-blocking stream (a TCP connection, a terminal)
+// and an engine until the peer goes away or the thread is asked to stop.
+// While a write is stuck nothing more is read, so a peer that does not read
+// cannot make the replies pile up.
+void pumpStream(int fd, ScaleEngine& engine, const ServiceThread& thread, const ReceiveLog& log);
+
+// Milliseconds until a point in time, rounded up, for poll(); -1 for never.
+int pollTimeout(std::optional<ScaleEngine::Clock::time_point> due);
+
+}  // namespace zefosim

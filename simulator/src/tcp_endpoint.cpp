@@ -1,0 +1,41 @@
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+
+#include "endpoints.h"
+#include "net_address.h"
+#include "stream_pump.h"
+#include "system_error.h"
+
+namespace zefosim {
+
+TcpEndpoint::TcpEndpoint(const std::string& address, std::uint16_t port, EngineFactory makeEngine, bool verbose)
+    : listener_(bindSocket(SOCK_STREAM, makeAddress(address, port))),
+      port_(boundPort(listener_.get())),
+      label_("tcp " + address + ":" + std::to_string(port_)),
+      makeEngine_(std::move(makeEngine)),
+      verbose_(verbose) {
+  if (::listen(listener_.get(), 8) != 0) throw systemError(label_, "listen", errno);
+  thread_.start("sim-tcp", [this] { serve(); });
+}
+
+void TcpEndpoint::serve() {
+  while (!thread_.stopRequested()) {
+    pollfd fds[2] = {{thread_.wakeFd(), POLLIN, 0}, {listener_.get(), POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0 && errno != EINTR) throw systemError(label_, "poll", errno);
+    if (!(fds[1].revents & POLLIN)) continue;
+    sockaddr_in peer{};
+    socklen_t length = sizeof peer;
+    UniqueFd client(::accept4(listener_.get(), reinterpret_cast<sockaddr*>(&peer), &length,
+                              SOCK_NONBLOCK | SOCK_CLOEXEC));
+    if (!client.valid()) continue;  // the client gave up before we took it
+    const int on = 1;
+    ::setsockopt(client.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    const auto engine = makeEngine_();
+    pumpStream(client.get(), *engine, thread_, ReceiveLog(verbose_, label_ + " from " + describe(peer)));
+  }
+}
+
+}  // namespace zefosim

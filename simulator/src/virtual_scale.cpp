@@ -1,0 +1,85 @@
+#include "zefosim/virtual_scale.h"
+
+#include "endpoints.h"
+#include "zefosim/listing.h"
+#include "zefosim/module_service.h"
+
+namespace zefosim {
+
+VirtualScale::VirtualScale(Options options)
+    : options_(std::move(options)),
+      listing_(std::make_shared<Listing>(makeRecordSource(options_.records, options_.seed, options_.recordsFile),
+                                         options_.identity, options_.faults)),
+      device_(std::make_shared<DeviceState>()),
+      module_(std::make_shared<ModuleService>(options_.module)) {}
+
+VirtualScale::~VirtualScale() { stop(); }
+
+std::uint16_t VirtualScale::listenTcp(const std::string& address, std::uint16_t port) {
+  auto endpoint = std::make_unique<TcpEndpoint>(
+      address, port, [this] { return std::make_unique<ScaleEngine>(options_, listing_, device_); }, options_.verbose);
+  const auto bound = endpoint->port();
+  std::lock_guard lock(endpointsMutex_);
+  tcp_.push_back(std::move(endpoint));
+  return bound;
+}
+
+std::uint16_t VirtualScale::listenUdp(const std::string& address, std::uint16_t port) {
+  auto endpoint = std::make_unique<UdpEndpoint>(
+      address, port, [this] { return std::make_unique<ScaleEngine>(options_, listing_, device_); }, options_.verbose);
+  const auto bound = endpoint->port();
+  std::lock_guard lock(endpointsMutex_);
+  udp_.push_back(std::move(endpoint));
+  return bound;
+}
+
+std::string VirtualScale::openPty() {
+  auto endpoint = std::make_unique<PtyEndpoint>(
+      [this] { return std::make_unique<ScaleEngine>(options_, listing_, device_); }, options_.verbose);
+  auto path = endpoint->path();
+  std::lock_guard lock(endpointsMutex_);
+  pty_.push_back(std::move(endpoint));
+  return path;
+}
+
+void VirtualScale::serveModule(const std::string& address) {
+  auto endpoint = std::make_unique<ModuleEndpoint>(address, module_, options_.verbose);
+  std::lock_guard lock(endpointsMutex_);
+  modules_.push_back(std::move(endpoint));
+}
+
+void VirtualScale::stop() {
+  std::lock_guard lock(endpointsMutex_);
+  tcp_.clear();
+  udp_.clear();
+  pty_.clear();
+  modules_.clear();
+}
+
+std::vector<std::string> VirtualScale::recordLines() const {
+  std::vector<std::string> lines;
+  lines.reserve(listing_->count());
+  for (std::uint64_t position = 1; position <= listing_->count(); ++position) {
+    lines.push_back(listing_->recordLine(position));
+  }
+  return lines;
+}
+
+std::uint64_t VirtualScale::recordCount() const { return listing_->count(); }
+
+std::vector<std::string> VirtualScale::headerLines() const {
+  std::vector<std::string> lines;
+  for (int number = 1; number <= Listing::kHeaderLines; ++number) lines.push_back(listing_->headerLine(number));
+  return lines;
+}
+
+std::vector<std::string> VirtualScale::moduleCommands() const { return module_->commands(); }
+std::vector<std::string> VirtualScale::firmwareLines() const { return device_->firmwareLines(); }
+std::vector<std::uint8_t> VirtualScale::moduleFirmwareImage() const { return module_->firmwareImage(); }
+int VirtualScale::moduleBaudCode() const { return module_->baudCode(); }
+int VirtualScale::moduleParityCode() const { return module_->parityCode(); }
+std::string VirtualScale::moduleStatusReply() const { return module_->statusReply(); }
+std::vector<std::string> VirtualScale::scaleCommands() const { return device_->commands(); }
+WifiStatus VirtualScale::wifiStatus() const { return device_->wifi(); }
+
+}  // namespace zefosim
