@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+#include "core/alibi_line_format.h"
+#include "core/text_numbers.h"
+#include "core/unit_codes.h"
+
+namespace zefo {
+namespace {
+
+TEST(GeneralNumberText, FifteenSignificantDigitsWithAPoint) {
+  struct Case {
+    double value;
+    const char* text;
+  };
+  for (const Case& c : {Case{0.5, "0.5"}, Case{1500, "1500"}, Case{12.5, "12.5"}, Case{100, "100"}, Case{0, "0"},
+                        Case{-3.25, "-3.25"}, Case{0.00001, "0.00001"}, Case{0.000001, "1E-6"},
+                        Case{123456789012345, "123456789012345"}, Case{1e15, "1E15"}, Case{0.1 + 0.2, "0.3"},
+                        Case{1.0 / 3, "0.333333333333333"}, Case{2.5e20, "2.5E20"}}) {
+    EXPECT_EQ(GeneralNumberText(c.value), c.text) << c.value;
+  }
+}
+
+TEST(GeneralNumberText, IgnoresTheProcessLocale) {
+  const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+  const std::string saved = previous != nullptr ? previous : "C";
+  if (std::setlocale(LC_NUMERIC, "pl_PL.UTF-8") == nullptr && std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) {
+    GTEST_SKIP() << "no locale with a decimal comma installed";
+  }
+  EXPECT_EQ(GeneralNumberText(12.5), "12.5");
+  EXPECT_FLOAT_EQ(ParseAlibiRecordLine("1;d;t;0;u;p;1.25;1.5;0.25;kg;3;1\r\n").net, 1.25f);
+  std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+TEST(UnitCodeOf, EachNameYieldsItsOwnCode) {
+  struct Case {
+    const char* text;
+    std::int32_t code;
+  };
+  for (const Case& c : {Case{"kg", 4}, Case{"  g ", 3}, Case{"ozt", 7}, Case{"OZ", 6}, Case{"mg", 2}, Case{"gr", 8},
+                        Case{"ct", 1}, Case{"lb", 5}, Case{"dwt", 9}, Case{"N", 14}, Case{"", 0}, Case{"xyz", 0},
+                        Case{"   12.5 kg S", 4}}) {
+    EXPECT_EQ(UnitCodeOfText(c.text), c.code) << '"' << c.text << '"';
+  }
+}
+
+TEST(WholeNumbers, StrictAndLeadingForms) {
+  EXPECT_EQ(ParseWholeNumber("123"), 123);
+  EXPECT_EQ(ParseWholeNumber(" -7"), -7);
+  EXPECT_EQ(ParseWholeNumber("12a"), std::nullopt);
+  EXPECT_EQ(ParseWholeNumber(""), std::nullopt);
+  EXPECT_EQ(ParseWholeNumber("99999999999999999999"), std::nullopt);
+  EXPECT_EQ(LeadingInteger("  42abc"), 42);
+  EXPECT_EQ(LeadingInteger("-5;"), -5);
+  EXPECT_EQ(LeadingInteger("abc"), 0);
+  EXPECT_EQ(LeadingInteger("99999999999"), 2147483647);
+  EXPECT_DOUBLE_EQ(LeadingDecimal("   12.5 kg"), 12.5);
+  EXPECT_DOUBLE_EQ(LeadingDecimal("--"), 0);
+}
+
+TEST(AlibiRecordLine, FieldsParseAsTheScaleWritesThem) {
+  const auto record = ParseAlibiRecordLine("7;2024-03-01;12:30:05;0;1;2;1.25;1.5;0.25;kg;3;1\r\n");
+  EXPECT_EQ(record.recordNumber, 7);
+  EXPECT_EQ(record.date, "2024-03-01");
+  EXPECT_EQ(record.time, "12:30:05");
+  EXPECT_EQ(record.number, 0);
+  EXPECT_EQ(record.userId, "1");
+  EXPECT_EQ(record.productId, "2");
+  EXPECT_FLOAT_EQ(record.net, 1.25f);
+  EXPECT_FLOAT_EQ(record.gross, 1.5f);
+  EXPECT_FLOAT_EQ(record.tare, 0.25f);
+  EXPECT_EQ(record.unit, 4);
+  EXPECT_EQ(record.decimals, 3);
+  EXPECT_TRUE(record.stable);
+}
+
+TEST(AlibiRecordLine, MissingSeparatorsLeaveTheRestToTheLastField) {
+  // Eleven fields: the decimals field is empty and "3" becomes the stability.
+  const auto record = ParseAlibiRecordLine("7;d;t;0;u;p;-1.5;2;x;g;3\r\n");
+  EXPECT_EQ(record.decimals, 0);
+  EXPECT_TRUE(record.stable);
+  EXPECT_FLOAT_EQ(record.net, -1.5f);
+  EXPECT_FLOAT_EQ(record.tare, 0.0f);
+  EXPECT_EQ(record.unit, 3);
+}
+
+TEST(AlibiRecordLine, UnreadableStabilityIsAnError) {
+  EXPECT_THROW(ParseAlibiRecordLine("7;d;t;0;u;p;1;1;0;kg;3;\r\n"), std::invalid_argument);
+  EXPECT_THROW(ParseAlibiRecordLine("7;d;t\r\n"), std::invalid_argument);
+}
+
+TEST(AlibiHeader, ValueBetweenColonAndLineEnd) {
+  EXPECT_EQ(HeaderLineValue("Serial: 123\r\n"), " 123");
+  EXPECT_EQ(HeaderLineValue("Date:2024-01-02 10:00\r\n"), "2024-01-02 10:00");
+  EXPECT_EQ(HeaderLineValue("no colon\r\n"), "no colon");
+  EXPECT_EQ(RecordNumberOfLine("12;x"), 12);
+  EXPECT_EQ(RecordNumberOfLine("x;12"), std::nullopt);
+  EXPECT_TRUE(IsAlibiEndLine("malibiPRN\r\n"));
+}
+
+}  // namespace
+}  // namespace zefo
