@@ -1,11 +1,14 @@
 #include "core/transport_factory.h"
 
 #include "core/pusty_interfejs.h"
+#include "transports/ethernet.h"
 
 namespace zefo {
 
 std::unique_ptr<CInterfejs> CreateTransport(int kind) {
   switch (kind) {
+    case kEthernetKind:
+      return std::make_unique<CEthernet>();
     default:
       return std::make_unique<CPustyInterfejs>();
   }

@@ -1,0 +1,98 @@
+#ifndef ZEFO_PLATFORM_NET_SOCKET_H
+#define ZEFO_PLATFORM_NET_SOCKET_H
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zefo {
+
+// An IPv4 address and port, both in host byte order.
+struct Ipv4Endpoint {
+  std::uint32_t address = 0;
+  std::uint16_t port = 0;
+  bool operator==(const Ipv4Endpoint&) const = default;
+};
+
+// Dotted notation only ("192.168.1.20"); no host-name lookup.
+std::optional<std::uint32_t> ParseIpv4Address(const std::string& text);
+std::string Ipv4AddressText(std::uint32_t address);
+
+// What went wrong, as far as the transport needs to tell the user why.
+enum class SocketFailureKind { refused, noRoute, timedOut, other };
+
+struct SocketFailure {
+  SocketFailureKind kind = SocketFailureKind::other;
+  int code = 0;       // the system's error number, as the log records it
+  std::string words;  // the system's words for it, taken where the call failed
+};
+
+// The system's error number for "not connected" and for "invalid argument",
+// which the transport logs for failures that no socket call reported.
+int NotConnectedErrorCode();
+int InvalidArgumentErrorCode();
+
+enum class SocketKind { tcp, udp };
+
+// One IPv4 socket plus a wake-up, so that a thread waiting on it can be
+// released at once from another thread.
+//
+// Thread-safety: Wake may be called from any thread while another waits or
+// receives; everything else belongs to one thread at a time, and Close only
+// after the waiting thread has ended.
+class NetSocket {
+ public:
+  enum class ReceiveStatus {
+    data,     // `length` bytes arrived (an empty datagram has length 0)
+    closed,   // the TCP peer closed the connection
+    nothing,  // nothing was waiting after all
+    failed,   // see `failure`
+  };
+  struct Received {
+    ReceiveStatus status = ReceiveStatus::nothing;
+    // For a datagram its full length, even when the buffer held less.
+    std::size_t length = 0;
+    Ipv4Endpoint from;
+    SocketFailure failure;
+  };
+
+  NetSocket() = default;
+  NetSocket(const NetSocket&) = delete;
+  NetSocket& operator=(const NetSocket&) = delete;
+  ~NetSocket();
+
+  bool Create(SocketKind kind, SocketFailure& failure);
+  SocketKind Kind() const { return kind_; }
+  // Binds to an ephemeral port on every local address, so that receiving
+  // works before anything was sent.
+  bool BindEphemeral(SocketFailure& failure);
+  bool AllowBroadcast(SocketFailure& failure);
+  bool DisableSendDelay(SocketFailure& failure);
+  // Connects a TCP socket, giving up after `limit`.
+  bool Connect(const Ipv4Endpoint& remote, std::chrono::milliseconds limit, SocketFailure& failure);
+  // Sends every byte (a TCP socket), retrying short sends.
+  bool SendAll(std::string_view bytes, SocketFailure& failure);
+  // Sends one datagram (a UDP socket).
+  bool SendTo(std::string_view bytes, const Ipv4Endpoint& to, SocketFailure& failure);
+  bool ShutdownSend(SocketFailure& failure);
+
+  // Waits until the socket has something to read (when `watchSocket`) or
+  // Wake was called; true for the former. Once woken it stays woken.
+  bool WaitReadable(bool watchSocket);
+  void Wake();
+  Received ReceiveFrom(char* buffer, std::size_t size);
+
+  void Close();
+
+ private:
+  int fd_ = -1;
+  int wakeFd_ = -1;
+  SocketKind kind_ = SocketKind::tcp;
+};
+
+}  // namespace zefo
+
+#endif

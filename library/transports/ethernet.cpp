@@ -1,0 +1,300 @@
+#include "transports/ethernet.h"
+
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+
+#include "core/text_numbers.h"
+#include "modules/tibbo_service.h"
+#include "platform/clock.h"
+#include "transports/eth_log.h"
+#include "transports/ethernet_receiver.h"
+
+namespace zefo {
+namespace {
+
+// How long a TCP connect may take before Open gives up.
+constexpr std::chrono::seconds kConnectLimit{20};
+constexpr std::chrono::milliseconds kReceiveWait{100};
+constexpr unsigned kFirmwareVersionWaitMs = 200;
+
+bool Is(const char* text, const char* expected) { return std::strcmp(text, expected) == 0; }
+
+std::string EndpointText(const Ipv4Endpoint& endpoint) {
+  return Ipv4AddressText(endpoint.address) + ':' + std::to_string(endpoint.port);
+}
+
+std::string ConnectFailureText(const SocketFailure& failure, const Ipv4Endpoint& remote) {
+  switch (failure.kind) {
+    case SocketFailureKind::refused:
+      return "connection refused by " + EndpointText(remote) + ": is the module on and the port right?";
+    case SocketFailureKind::noRoute:
+      return "no route to " + Ipv4AddressText(remote.address) + " (" + failure.words +
+             "): check the address and the network";
+    case SocketFailureKind::timedOut:
+      return "no answer from " + EndpointText(remote) + ": is the module on and the address right?";
+    case SocketFailureKind::other:
+      break;
+  }
+  return "cannot connect to " + EndpointText(remote) + ": " + failure.words;
+}
+
+}  // namespace
+
+CEthernet::CEthernet() {
+  baudRate_ = 9600;
+  parity_ = 'N';
+}
+
+CEthernet::~CEthernet() { Close(); }
+
+bool CEthernet::ApplyBaudRate(bool) {
+  const int code = BaudRateIndex(baudRate_);
+  std::lock_guard lock(connectionMutex_);
+  if (code < 0 || !service_) return false;
+  return service_->WriteBaudRate(static_cast<unsigned>(code));
+}
+
+bool CEthernet::ApplyParity(bool) {
+  std::lock_guard lock(connectionMutex_);
+  if (!service_) return false;
+  return service_->WriteParity(ParityCode(parity_));
+}
+
+bool CEthernet::SetParameter(const char* name, const char* value) {
+  if (name == nullptr || value == nullptr) return false;
+  if (Is(name, "protokol")) {
+    if (!Is(value, "tcp") && !Is(value, "udp")) return false;
+    protocol_.store(Is(value, "tcp") ? kTcp : kUdp);
+    return true;
+  }
+  if (Is(name, "routing")) {
+    if (Is(value, "unicast")) {
+      routing_.store(kUnicast);
+      return true;
+    }
+    if (!Is(value, "broadcast")) return false;
+    routing_.store(kBroadcast);
+    protocol_.store(kUdp);
+    return true;
+  }
+  if (Is(name, "ip")) {
+    ip_ = value;
+    return true;
+  }
+  if (Is(name, "port")) return SetPort(value);
+  if (Is(name, "baud")) {
+    const auto rate = ParseWholeNumber(value);
+    const bool fits = rate && *rate >= std::numeric_limits<int>::min() && *rate <= std::numeric_limits<int>::max();
+    return SetBaudRate(fits ? static_cast<int>(*rate) : -1);
+  }
+  if (Is(name, "parity")) {
+    if (!Is(value, "E") && !Is(value, "O") && !Is(value, "N")) return false;
+    return SetParity(value[0]);
+  }
+  return false;
+}
+
+bool CEthernet::SetPort(const char* value) {
+  const auto port = ParseWholeNumber(value);
+  if (!port || *port < std::numeric_limits<int>::min() || *port > std::numeric_limits<int>::max()) {
+    throw std::invalid_argument(std::string("port '") + value + "' is not a whole number");
+  }
+  // A port beyond 16 bits would reach some other port: refuse it.
+  if (*port <= 0 || *port > 65535) return false;
+  port_ = static_cast<int>(*port);
+  return true;
+}
+
+const char* CEthernet::GetParameter(const char* name) {
+  if (name == nullptr) return nullptr;
+  if (Is(name, "broadcastip")) return Answer(ResponderListText());
+  if (Is(name, "port")) return Answer(std::to_string(port_));
+  if (Is(name, "ip")) return Answer(ip_);
+  if (Is(name, "lasterror")) return Answer(LastError());
+  if (Is(name, "firmVer")) return Answer(ReadFirmwareVersion());
+  const bool baud = Is(name, "baud");
+  const bool owner = Is(name, "owner");
+  const bool mac = Is(name, "mac");
+  if (!baud && !owner && !mac) return nullptr;
+  std::lock_guard lock(connectionMutex_);
+  if (!service_) return Answer("?");
+  if (baud) return Answer(std::to_string(service_->ReadBaudRate()));
+  const std::string status = service_->ReadStatus();
+  return Answer(owner ? OwnerFromStatus(status) : MacFromStatus(status));
+}
+
+std::string CEthernet::ReadFirmwareVersion() {
+  {
+    std::lock_guard lock(connectionMutex_);
+    if (service_) return service_->ReadVersion();
+  }
+  // On the service port itself the data channel asks the module.
+  if (!connected_.load() || protocol_.load() != kUdp || port_ != kServicePort) return "?";
+  if (!Send("V")) return "?";
+  const auto deadline = DeadlineAfter(kFirmwareVersionWaitMs);
+  std::string reply;
+  do {
+    int count = 50;
+    Receive(reply, count);
+  } while (reply.empty() && Clock::now() < deadline);
+  return reply.empty() ? reply : reply.substr(1);
+}
+
+std::string CEthernet::ResponderListText() {
+  std::lock_guard lock(respondersMutex_);
+  std::string text;
+  for (const auto& address : responders_) text += address + "\r\n";
+  return text;
+}
+
+bool CEthernet::Open() {
+  std::lock_guard lock(connectionMutex_);
+  if (connected_.load()) return true;
+  const auto address = ParseIpv4Address(ip_);
+  if (!address) {
+    FailOpen(InvalidArgumentErrorCode(), "bad address text '" + ip_ + "'");
+    return false;
+  }
+  remote_ = Ipv4Endpoint{*address, static_cast<std::uint16_t>(port_)};
+  const SocketKind kind = protocol_.load() == kTcp ? SocketKind::tcp : SocketKind::udp;
+  SocketFailure failure;
+  if (!socket_.Create(kind, failure)) {
+    FailOpen(failure.code, "cannot create a socket for " + RemoteText() + ": " + failure.words);
+    return false;
+  }
+  if (kind == SocketKind::tcp) {
+    // Many tiny requests and replies: nothing may wait for more to send.
+    if (!socket_.DisableSendDelay(failure)) {
+      FailOpen(failure.code, "cannot set up the socket for " + RemoteText() + ": " + failure.words);
+      return false;
+    }
+    if (!socket_.Connect(remote_, kConnectLimit, failure)) {
+      FailOpen(failure.code, ConnectFailureText(failure, remote_));
+      return false;
+    }
+  } else if (!socket_.BindEphemeral(failure) || !socket_.AllowBroadcast(failure)) {
+    // Bound at once so that replies have somewhere to arrive before the
+    // first send; broadcast allowed since routing may change while open.
+    FailOpen(failure.code, "cannot set up the socket for " + RemoteText() + ": " + failure.words);
+    return false;
+  }
+  if (routing_.load() == kBroadcast) {
+    std::lock_guard respondersLock(respondersMutex_);
+    responders_.clear();
+  }
+  {
+    std::lock_guard receivedLock(receivedMutex_);
+    received_.clear();
+  }
+  connected_.store(true);
+  receiver_ = std::make_unique<ReceiverThread>(*this, socket_, remote_);
+  if (port_ != kServicePort) {
+    service_ = TibboService::Start(*address, failure);
+    if (!service_) {
+      FailOpen(failure.code, "cannot open the module's service channel at " +
+                                 EndpointText({*address, TibboService::kPort}) + ": " + failure.words);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool CEthernet::Close() {
+  std::lock_guard lock(connectionMutex_);
+  if (!connected_.load()) return true;
+  bool clean = true;
+  SocketFailure failure;
+  // A UDP socket has no connection whose sending side could be shut down.
+  if (socket_.Kind() == SocketKind::tcp && !socket_.ShutdownSend(failure)) {
+    Fail(failure.code, "cannot shut down the connection to " + RemoteText() + ": " + failure.words);
+    clean = false;
+  }
+  TearDown();
+  return clean;
+}
+
+bool CEthernet::Send(const std::string& text) {
+  std::lock_guard lock(connectionMutex_);
+  if (!connected_.load()) {
+    Fail(NotConnectedErrorCode(), "cannot send: the connection is not open");
+    return false;
+  }
+  {
+    std::lock_guard receivedLock(receivedMutex_);
+    received_.clear();
+  }
+  SocketFailure failure;
+  bool sent;
+  if (socket_.Kind() == SocketKind::tcp) {
+    sent = socket_.SendAll(text, failure);
+  } else {
+    if (routing_.load() == kBroadcast) {
+      std::lock_guard respondersLock(respondersMutex_);
+      responders_.clear();
+    }
+    sent = socket_.SendTo(text, remote_, failure);
+  }
+  if (!sent) {
+    Fail(failure.code, "cannot send to " + RemoteText() + ": " + failure.words);
+    TearDown();
+  }
+  return sent;
+}
+
+bool CEthernet::Receive(std::string& out, int& count) {
+  if (!connected_.load()) {
+    count = 0;
+    return false;
+  }
+  std::unique_lock lock(receivedMutex_);
+  if (received_.empty()) dataArrived_.wait_for(lock, kReceiveWait, [this] { return !received_.empty(); });
+  out = std::move(received_);
+  received_.clear();
+  count = static_cast<int>(out.size());
+  return count > 0;
+}
+
+void CEthernet::LogSocketError() { AppendEthLogEntry(lastErrorCode_.load()); }
+
+void CEthernet::TakeBlock(std::string_view bytes, const std::optional<std::uint32_t>& responder) {
+  if (responder) {
+    std::lock_guard lock(respondersMutex_);
+    responders_.push_back(Ipv4AddressText(*responder));
+  }
+  {
+    std::lock_guard lock(receivedMutex_);
+    received_.append(bytes);
+  }
+  dataArrived_.notify_all();
+}
+
+void CEthernet::NoteConnectionLost(const Ipv4Endpoint& peer, const std::string& systemWords) {
+  RememberError(systemWords.empty() ? "connection closed by " + EndpointText(peer)
+                                    : "connection to " + EndpointText(peer) + " broken: " + systemWords);
+}
+
+void CEthernet::Fail(int code, std::string reason) {
+  lastErrorCode_.store(code);
+  RememberError(std::move(reason));
+  LogSocketError();
+}
+
+void CEthernet::FailOpen(int code, std::string reason) {
+  Fail(code, std::move(reason));
+  TearDown();
+}
+
+void CEthernet::TearDown() {
+  connected_.store(false);
+  receiver_.reset();
+  if (service_) {
+    service_->CloseService();
+    service_.reset();
+  }
+  socket_.Close();
+}
+
+std::string CEthernet::RemoteText() const { return EndpointText(remote_); }
+
+}  // namespace zefo

@@ -1,0 +1,114 @@
+#ifndef ZEFO_TRANSPORTS_ETHERNET_H
+#define ZEFO_TRANSPORTS_ETHERNET_H
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/interfejs.h"
+#include "platform/net_socket.h"
+
+namespace zefo {
+
+// The transport of connection kind 2: the scale behind its Ethernet module,
+// reached over IPv4 by TCP or UDP, unicast or broadcast.
+//
+// Parameters (names and values compared exactly):
+//   "protokol"  "tcp" | "udp"            set
+//   "routing"   "unicast" | "broadcast"  set; broadcast also selects UDP
+//   "ip"        dotted IPv4 address      set, get; checked at Open
+//   "port"      1..65535                 set, get; a value that is not a
+//               whole number throws std::invalid_argument to the caller
+//   "broadcastip"                        get: every sender of a block in
+//               broadcast mode since the last Send, each followed by CR LF
+//   "baud", "parity"                     set through the module's service
+//               channel; false while there is none (port 65535, or closed)
+//   "baud", "owner", "mac", "firmVer"    get from the module; "?" when
+//               there is nobody to ask
+//   "lasterror"                          get: why the last Open, Send or
+//               Close failed
+//
+// Threads: parameters, Open and Close belong to the caller's thread; Send
+// and Receive may also come from the listener. The receive thread
+// "EthernetReceiver" runs while the transport is open, and the module
+// service has its own, "TibboServiceReceiver". Socket failures are appended
+// to "EthLog.log" in the current directory.
+class CEthernet final : public CInterfejs {
+ public:
+  class ReceiverThread;
+  class TibboService;
+
+  enum Routing : int { kUnicast = 0, kBroadcast = 1 };
+  enum Protocol : int { kUdp = 0, kTcp = 1 };
+  static constexpr int kServicePort = 65535;
+
+  CEthernet();
+  ~CEthernet() override;
+
+  bool ApplyBaudRate(bool accepted) override;
+  bool ApplyParity(bool accepted) override;
+  bool SetParameter(const char* name, const char* value) override;
+  const char* GetParameter(const char* name) override;
+  bool Open() override;
+  bool Close() override;
+  bool IsOpen() override { return connected_.load(); }
+  bool Send(const std::string& text) override;
+  // Delivers everything received so far, whatever count asked for; waits up
+  // to 100 ms only when nothing is waiting.
+  bool Receive(std::string& out, int& count) override;
+  bool SetReadTimeout(int) override { return false; }
+
+  // Appends an entry with the last error code to "EthLog.log".
+  void LogSocketError();
+
+ private:
+  bool SetPort(const char* value);
+  std::string ReadFirmwareVersion();
+  std::string ResponderListText();
+
+  // The receive thread's hand-over of one block of bytes, with the sender
+  // to add to the responder list in broadcast mode.
+  void TakeBlock(std::string_view bytes, const std::optional<std::uint32_t>& responder);
+  // The TCP peer closed (no words) or broke the connection.
+  void NoteConnectionLost(const Ipv4Endpoint& peer, const std::string& systemWords);
+
+  // Records the failure for "lasterror" and the log.
+  void Fail(int code, std::string reason);
+  void FailOpen(int code, std::string reason);  // with connectionMutex_ held
+  // Closes socket, receive thread and service; with connectionMutex_ held.
+  void TearDown();
+  std::string RemoteText() const;
+
+  // Set on the caller's thread; read by Open and by Send and the receive
+  // thread while connected.
+  std::atomic<int> routing_{kUnicast};
+  std::atomic<int> protocol_{kTcp};
+  int port_ = 0;
+  std::string ip_ = "0";
+  std::atomic<int> lastErrorCode_{0};
+
+  // guards socket_, remote_, receiver_, service_ and every step of Open,
+  // Close and Send, so that the socket cannot close under a Send
+  std::mutex connectionMutex_;
+  NetSocket socket_;
+  Ipv4Endpoint remote_;
+  std::unique_ptr<ReceiverThread> receiver_;
+  std::unique_ptr<TibboService> service_;
+  std::atomic<bool> connected_{false};
+
+  std::mutex receivedMutex_;  // guards received_
+  std::condition_variable dataArrived_;
+  std::string received_;
+
+  std::mutex respondersMutex_;  // guards responders_
+  std::vector<std::string> responders_;
+};
+
+}  // namespace zefo
+
+#endif
