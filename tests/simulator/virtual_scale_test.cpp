@@ -1,0 +1,127 @@
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "io_helpers.h"
+#include "zefosim/virtual_scale.h"
+
+namespace zefosim::testing {
+namespace {
+
+int connectTcp(std::uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+  EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+  return fd;
+}
+
+int openTerminal(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  EXPECT_GE(fd, 0) << path;
+  termios settings{};
+  ::tcgetattr(fd, &settings);
+  ::cfmakeraw(&settings);
+  ::tcsetattr(fd, TCSANOW, &settings);
+  return fd;
+}
+
+TEST(VirtualScale, EachTcpConnectionStartsAFreshSession) {
+  VirtualScale scale(Options{});
+  const auto port = scale.listenTcp("127.0.0.1");
+  int client = connectTcp(port);
+  writeAll(client, "Swificfg\r\n");
+  EXPECT_EQ(readLines(client, 1), std::vector<std::string>{"Mwificfg\r\n"});
+  ::close(client);  // left in the WiFi relay
+
+  client = connectTcp(port);
+  writeAll(client, "ST\r\n");
+  EXPECT_EQ(readLines(client, 1), std::vector<std::string>{"MT\r\n"});
+  ::close(client);
+}
+
+TEST(VirtualScale, UdpRepliesGoToTheSenderInDatagramsOfAtMost512Bytes) {
+  Options options;
+  options.records = 2;
+  options.faults.overlongAt = 1;
+  options.faults.overlongBytes = 1500;
+  VirtualScale scale(options);
+  const auto port = scale.listenUdp("127.0.0.1");
+
+  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+  ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
+  const std::string requests = "Salibiprn\r\nSalibinext\r\n";
+  ::send(fd, requests.data(), requests.size(), 0);
+
+  std::string received;
+  const std::string expected = scale.headerLines()[0] + scale.headerLines()[1] + scale.headerLines()[2] +
+                               scale.headerLines()[3] + scale.headerLines()[4] + scale.recordLines()[0];
+  while (received.size() < expected.size()) {
+    pollfd p{fd, POLLIN, 0};
+    ASSERT_GT(::poll(&p, 1, 10000), 0) << "got only " << received.size() << " bytes";
+    char buffer[2048];
+    const auto n = ::recv(fd, buffer, sizeof buffer, 0);
+    ASSERT_GT(n, 0);
+    EXPECT_LE(n, 512);
+    received.append(buffer, static_cast<std::size_t>(n));
+  }
+  EXPECT_EQ(received, expected);
+  ::close(fd);
+}
+
+TEST(VirtualScale, TerminalServesAClientThatClosesAndOpensAgain) {
+  VirtualScale scale(Options{});
+  const auto path = scale.openPty();
+  for (const char* request : {"SZ\r\n", "SS\r\n"}) {
+    const int fd = openTerminal(path);
+    writeAll(fd, request);
+    const auto lines = readLines(fd, 1);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], std::string("M") + request[1] + "\r\n");
+    ::close(fd);
+  }
+}
+
+TEST(VirtualScale, StopsWhileAClientIsConnectedAndWaitingForReplies) {
+  Options options;
+  options.replyDelayMs = 60'000;
+  auto scale = std::make_unique<VirtualScale>(options);
+  const int client = connectTcp(scale->listenTcp("127.0.0.1"));
+  writeAll(client, "ST\r\n");
+  scale.reset();  // must not wait for the delayed reply
+  char byte;
+  EXPECT_LE(::read(client, &byte, 1), 0) << "connection closed (or reset), nothing sent";
+  ::close(client);
+}
+
+TEST(VirtualScale, ModuleRecordsItsDatagrams) {
+  VirtualScale scale(Options{});
+  scale.serveModule("127.0.0.4");
+  EXPECT_EQ(udpExchange("127.0.0.4", 65535, "L"), "A");
+  EXPECT_EQ(udpExchange("127.0.0.4", 65535, "PBR5"), "A");
+  EXPECT_EQ(scale.moduleCommands(), (std::vector<std::string>{"L", "PBR5"}));
+  EXPECT_EQ(scale.moduleBaudCode(), 5);
+}
+
+TEST(VirtualScale, BindFailureNamesTheAddress) {
+  VirtualScale scale(Options{});
+  try {
+    scale.listenTcp("192.0.2.200", 1);
+    FAIL() << "bound an address this machine does not have";
+  } catch (const std::runtime_error& error) {
+    EXPECT_NE(std::string(error.what()).find("192.0.2.200:1"), std::string::npos) << error.what();
+  }
+}
+
+}  // namespace
+}  // namespace zefosim::testing
