@@ -2,11 +2,14 @@
 
 #include "core/pusty_interfejs.h"
 #include "transports/ethernet.h"
+#include "transports/serial_port.h"
 
 namespace zefo {
 
 std::unique_ptr<CInterfejs> CreateTransport(int kind) {
   switch (kind) {
+    case kSerialKind:
+      return std::make_unique<CSerialPort>();
     case kEthernetKind:
       return std::make_unique<CEthernet>();
     default:

@@ -1,0 +1,206 @@
+#include "transports/serial_port.h"
+
+#include <cstring>
+#include <limits>
+#include <optional>
+
+#include "core/text_numbers.h"
+#include "platform/com_ports.h"
+
+namespace zefo {
+namespace {
+
+constexpr std::chrono::milliseconds kReceiveWait(100);
+// A Send gives up when the line has not taken its bytes in this time plus
+// the time the bytes need at the line's rate.
+constexpr std::uint64_t kSendGraceMs = 2000;
+// Start bit, eight data bits, parity bit, stop bit.
+constexpr std::uint64_t kBitsPerCharacter = 11;
+
+// A parameter value as a 32-bit whole number; 0 when it is none.
+std::int64_t WholeValue(const char* value) {
+  const auto number = ParseWholeNumber(value);
+  if (!number || *number < std::numeric_limits<std::int32_t>::min() || *number > std::numeric_limits<std::int32_t>::max()) {
+    return 0;
+  }
+  return *number;
+}
+
+std::string ComName(std::uint32_t number) { return "COM" + std::to_string(number); }
+
+std::string WithSystemWords(std::string text, const LineFailure& failure) {
+  if (!failure.systemWords.empty()) text += " (" + failure.systemWords + ")";
+  return text;
+}
+
+std::string OpenFailureText(std::uint32_t number, const std::string& path, const LineFailure& failure) {
+  using Kind = LineFailure::Kind;
+  switch (failure.kind) {
+    case Kind::kNotFound:
+      return WithSystemWords(ComName(number) + " (" + path + ") not found: is the converter plugged in?", failure);
+    case Kind::kAccessDenied:
+      return WithSystemWords("permission denied on " + path + ": add the user to the dialout group", failure);
+    case Kind::kInUse:
+      return WithSystemWords(path + " is in use by another program", failure);
+    default:
+      return WithSystemWords("cannot open " + ComName(number) + " (" + path + ")", failure);
+  }
+}
+
+std::string TransferFailureText(const std::string& action, const std::string& path, const LineFailure& failure) {
+  using Kind = LineFailure::Kind;
+  switch (failure.kind) {
+    case Kind::kGone:
+      return WithSystemWords(path + " disappeared while open", failure);
+    case Kind::kTimedOut:
+      return WithSystemWords(action + " " + path + " did not finish: the line takes no bytes", failure);
+    default:
+      return WithSystemWords(action + " " + path + " failed", failure);
+  }
+}
+
+std::string PortListText(bool withPaths) {
+  std::string text;
+  for (const auto& port : ExistingComPorts()) {
+    text += ComName(port.number);
+    if (withPaths) text += "=" + port.path;
+    text += "\r\n";
+  }
+  return text;
+}
+
+}  // namespace
+
+CSerialPort::~CSerialPort() { Close(); }
+
+bool CSerialPort::ApplyBaudRate(bool accepted) { return ApplyLineSettings(accepted); }
+
+bool CSerialPort::ApplyParity(bool accepted) { return ApplyLineSettings(accepted); }
+
+bool CSerialPort::ApplyLineSettings(bool accepted) {
+  std::lock_guard lock(lineMutex_);
+  if (!line_) return accepted;
+  // The line may refuse part of the settings (a pseudo-terminal refuses
+  // parity); the stored values stand all the same.
+  ConfigureLineLocked();
+  return true;
+}
+
+void CSerialPort::ConfigureLineLocked() {
+  line_->Configure({baudRate_, parity_, dataBits_.load()});
+  lineBaudRate_ = baudRate_;
+}
+
+bool CSerialPort::SetParameter(const char* name, const char* value) {
+  if (name == nullptr || value == nullptr) return false;
+  const std::int64_t number = WholeValue(value);
+  if (std::strcmp(name, "baud") == 0) {
+    return number > 0 && SetBaudRate(static_cast<int>(number));
+  }
+  if (std::strcmp(name, "COM") == 0) {
+    if (number == 0) return false;
+    portNumber_.store(static_cast<std::uint32_t>(number));
+    return true;
+  }
+  if (std::strcmp(name, "parity") == 0) {
+    const bool oneLetter = value[0] != '\0' && value[1] == '\0';
+    return oneLetter && std::strchr("EON", value[0]) != nullptr && SetParity(value[0]);
+  }
+  if (std::strcmp(name, "timeout") == 0) {
+    return number != 0 && SetReadTimeout(static_cast<int>(number));
+  }
+  if (std::strcmp(name, "bits") == 0) {
+    if (number != 7 && number != 8) return false;
+    dataBits_.store(static_cast<int>(number));
+    ApplyLineSettings(true);
+    return true;
+  }
+  return false;
+}
+
+const char* CSerialPort::GetParameter(const char* name) {
+  if (name == nullptr) return nullptr;
+  if (std::strcmp(name, "comports") == 0) return Answer(PortListText(false));
+  // Which device each COM name stands for, "COM7=/dev/pts/3" per line.
+  if (std::strcmp(name, "comportpaths") == 0) return Answer(PortListText(true));
+  return CInterfejs::GetParameter(name);
+}
+
+bool CSerialPort::Open() {
+  std::lock_guard lock(lineMutex_);
+  if (line_ && !lineGone_.load()) return true;
+  // A device that went away while open (a converter pulled out and put
+  // back) is opened afresh rather than reported open.
+  receiver_.reset();
+  line_.reset();
+  open_.store(false);
+
+  const std::uint32_t number = portNumber_.load();
+  const auto path = ComPortPath(number);
+  if (!path) {
+    RememberError(ComName(number) + " is not mapped to a device (see " + kComPortsVariable + ")");
+    return false;
+  }
+  LineFailure failure;
+  auto line = SerialLine::Open(*path, failure);
+  if (!line) {
+    RememberError(OpenFailureText(number, *path, failure));
+    return false;
+  }
+  line_ = std::move(line);
+  path_ = *path;
+  lineGone_.store(false);
+  SetReadTimeout(10);
+  ConfigureLineLocked();
+  // Whatever an earlier session left unread is not this session's.
+  received_.Clear();
+  receiver_ = std::make_unique<TWatekOdbierania>(*line_, received_, [this, devicePath = *path](const LineFailure& gone) {
+    lineGone_.store(true);
+    RememberError(TransferFailureText("reading from", devicePath, gone));
+  });
+  open_.store(true);
+  return true;
+}
+
+bool CSerialPort::Close() {
+  std::lock_guard lock(lineMutex_);
+  open_.store(false);
+  receiver_.reset();
+  line_.reset();
+  return true;
+}
+
+bool CSerialPort::Send(const std::string& text) {
+  std::lock_guard lock(lineMutex_);
+  if (!line_) {
+    RememberError("cannot send: " + ComName(portNumber_.load()) + " is not open");
+    return false;
+  }
+  // A reply read after this belongs to this text, not to an earlier one.
+  received_.Clear();
+  const std::uint64_t lineMs = text.size() * kBitsPerCharacter * 1000 / static_cast<std::uint64_t>(lineBaudRate_);
+  const auto failure = line_->WriteAll(text, DeadlineAfter(static_cast<unsigned>(kSendGraceMs + lineMs)));
+  if (failure) {
+    RememberError(TransferFailureText("sending to", path_, failure));
+    return false;
+  }
+  return true;
+}
+
+bool CSerialPort::Receive(std::string& out, int& count) {
+  const int wanted = count;
+  if (!open_.load()) {
+    count = 0;
+    return false;
+  }
+  out = received_.Take(wanted > 0 ? static_cast<std::size_t>(wanted) : 0, kReceiveWait);
+  count = static_cast<int>(out.size());
+  return count == wanted;
+}
+
+bool CSerialPort::SetReadTimeout(int milliseconds) {
+  readTimeout_.store(static_cast<unsigned>(milliseconds));
+  return true;
+}
+
+}  // namespace zefo
