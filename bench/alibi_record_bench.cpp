@@ -1,0 +1,99 @@
+// GetAlibiRecord over 1,000,000 stored record lines, against the limit of
+// this work: a plain loop that only splits the same lines at ';'.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/alibi_line_format.h"
+
+namespace {
+
+constexpr int kRecords = 1'000'000;
+
+const std::vector<std::string>& Lines() {
+  static const std::vector<std::string> lines = [] {
+    std::vector<std::string> made;
+    made.reserve(kRecords);
+    char line[160];
+    for (int i = kRecords; i >= 1; --i) {
+      std::snprintf(line, sizeof line, "%d;2024-%02d-%02d;%02d:%02d:%02d;%d;USER%d;PROD%d;%d.%03d;%d.%03d;0.%03d;kg;3;%d\r\n",
+                    i, 1 + i % 12, 1 + i % 28, i % 24, i % 60, (i * 7) % 60, i % 1000, i % 50, i % 300, i % 90, i % 1000,
+                    i % 95, i % 1000, i % 1000, i % 2);
+      made.emplace_back(line);
+    }
+    return made;
+  }();
+  return lines;
+}
+
+void SplitAtSemicolons(benchmark::State& state) {
+  const auto& lines = Lines();
+  for (auto _ : state) {
+    std::size_t fields = 0;
+    for (const auto& line : lines) {
+      std::string_view rest = line;
+      for (std::size_t at; (at = rest.find(';')) != std::string_view::npos; rest.remove_prefix(at + 1)) {
+        benchmark::DoNotOptimize(rest.data());
+        ++fields;
+      }
+    }
+    benchmark::DoNotOptimize(fields);
+  }
+  state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
+void ParseRecords(benchmark::State& state) {
+  const auto& lines = Lines();
+  // What GetAlibiRecord does per record: parse, then copy the four texts.
+  std::string date, time, user, product;
+  for (auto _ : state) {
+    for (const auto& line : lines) {
+      const auto record = zefo::ParseAlibiRecordLine(line);
+      date.assign(record.date);
+      time.assign(record.time);
+      user.assign(record.userId);
+      product.assign(record.productId);
+      benchmark::DoNotOptimize(record.net);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
+BENCHMARK(SplitAtSemicolons)->Unit(benchmark::kMillisecond);
+BENCHMARK(ParseRecords)->Unit(benchmark::kMillisecond);
+
+// Prints records per second of both and their ratio (aim: at most 2).
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const auto& run : runs) {
+      const double seconds = run.GetAdjustedRealTime() / 1000.0;  // milliseconds per pass
+      (run.benchmark_name() == "SplitAtSemicolons" ? limit_ : parse_) = seconds;
+    }
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    if (limit_ > 0 && parse_ > 0) {
+      std::printf("\nGetAlibiRecord parsing: %.0f records/s; splitting only: %.0f records/s; ratio %.2f (aim <= 2)\n",
+                  kRecords / parse_, kRecords / limit_, parse_ / limit_);
+    }
+  }
+
+ private:
+  double limit_ = 0;
+  double parse_ = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
