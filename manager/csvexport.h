@@ -1,0 +1,34 @@
+#ifndef ZEFO_MANAGER_CSVEXPORT_H
+#define ZEFO_MANAGER_CSVEXPORT_H
+
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class QTableView;
+class RecordTable;
+
+// The CSV file of the record grid: UTF-8 without a byte-order mark; a
+// title line with every column's name, then one line per row that passes
+// the filter, in table order; ";" after every value, the last one of a line
+// included; CR LF after every line; no quoting.
+namespace Csvexport {
+
+// Writes the grid's record table, columns in the grid's order, replacing
+// any file of that name. Throws std::runtime_error naming the file with the
+// system's words when it cannot be created or written; what was written
+// before stays.
+void ExportGridToCsv(const QTableView& grid, const QString& fileName);
+
+// The same for a table whose columns are given by index and title.
+void ExportTableToCsv(const RecordTable& table, const std::vector<int>& columns, const QStringList& titles,
+                      const QString& fileName, const QLocale& locale);
+
+// The name chosen in the save dialog, with ".csv" appended unless it holds
+// ".csv" anywhere, in any letter case.
+QString CsvFileName(const QString& chosen);
+
+}  // namespace Csvexport
+
+#endif

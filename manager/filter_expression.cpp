@@ -1,0 +1,285 @@
+#include "filter_expression.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <numeric>
+#include <optional>
+
+#include "record_formats.h"
+#include "record_table.h"
+
+namespace {
+
+const QString kJoiner = QStringLiteral(" and ");
+const QString kLike = QStringLiteral(" like ");
+
+// Reads one expression from left to right; the first thing it cannot read
+// ends it with an error that says where.
+class FilterParser {
+ public:
+  FilterParser(const QString& text, const std::vector<ColumnDef>& columns, const QLocale& locale)
+      : text_(text), columns_(columns), locale_(locale) {}
+
+  FilterParse Run() {
+    FilterParse result;
+    if (text_.isEmpty()) return result;
+    while (true) {
+      auto condition = Piece();
+      if (!condition) break;
+      result.conditions.push_back(std::move(*condition));
+      if (AtEnd()) return result;
+      if (!Take(kJoiner)) {
+        Fail(QStringLiteral("expected \" and \""));
+        break;
+      }
+    }
+    result.conditions.clear();
+    result.error = error_;
+    return result;
+  }
+
+ private:
+  std::optional<FilterCondition> Piece() {
+    const qsizetype nameStart = pos_;
+    while (!AtEnd() && (text_[pos_].isLetterOrNumber() || text_[pos_] == u'_')) ++pos_;
+    const QString name = text_.mid(nameStart, pos_ - nameStart);
+    if (name.isEmpty()) return Fail(QStringLiteral("expected a column name"));
+    FilterCondition condition;
+    condition.column = ColumnNamed(name);
+    if (condition.column < 0) return Fail(QStringLiteral("no column named \"%1\"").arg(name));
+    const ColumnType type = columns_[static_cast<std::size_t>(condition.column)].type;
+    if (Take(QStringLiteral(">="))) {
+      condition.test = FilterCondition::Test::AtLeast;
+    } else if (Take(QStringLiteral("<="))) {
+      condition.test = FilterCondition::Test::AtMost;
+    } else if (Take(kLike)) {
+      if (type != ColumnType::Text16) return Fail(QStringLiteral("\"like\" needs a text column"));
+      return Pattern(std::move(condition));
+    } else {
+      return Fail(QStringLiteral("expected >=, <= or like"));
+    }
+    switch (type) {
+      case ColumnType::DateTime: return MomentBound(std::move(condition));
+      case ColumnType::Int64: return IntegerBound(std::move(condition));
+      case ColumnType::Double: return RealBound(std::move(condition));
+      case ColumnType::Text16: break;
+    }
+    return Fail(QStringLiteral("a text column takes only \"like\""));
+  }
+
+  std::optional<FilterCondition> Pattern(FilterCondition condition) {
+    const auto quoted = Quoted();
+    if (!quoted) return std::nullopt;
+    if (quoted->size() < 2 || !quoted->startsWith(u'%') || !quoted->endsWith(u'%')) {
+      return Fail(QStringLiteral("expected a pattern of the form '%text%'"));
+    }
+    condition.test = FilterCondition::Test::Contains;
+    condition.text = quoted->mid(1, quoted->size() - 2).toStdString();
+    return condition;
+  }
+
+  std::optional<FilterCondition> MomentBound(FilterCondition condition) {
+    const auto quoted = Quoted();
+    if (!quoted) return std::nullopt;
+    const auto moment = ParseUserDateTime(*quoted, locale_);
+    if (!moment) return Fail(QStringLiteral("\"%1\" is not a date and time").arg(*quoted));
+    condition.integerBound = LocalMoment::FromDateTime(moment->date(), moment->time());
+    return condition;
+  }
+
+  std::optional<FilterCondition> IntegerBound(FilterCondition condition) {
+    const std::string digits = NumberText(false);
+    const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), condition.integerBound);
+    if (digits.empty() || result.ec != std::errc() || result.ptr != digits.data() + digits.size()) {
+      return Fail(QStringLiteral("expected a whole number"));
+    }
+    return condition;
+  }
+
+  std::optional<FilterCondition> RealBound(FilterCondition condition) {
+    const std::string number = NumberText(true);
+    const auto result = std::from_chars(number.data(), number.data() + number.size(), condition.realBound);
+    if (number.empty() || result.ec != std::errc() || result.ptr != number.data() + number.size()) {
+      return Fail(QStringLiteral("expected a number"));
+    }
+    return condition;
+  }
+
+  // A number at the current place, as ASCII with '.' for the user's
+  // decimal separator; empty when there is none.
+  std::string NumberText(bool withFraction) {
+    std::string number;
+    if (Take(QStringLiteral("-"))) number += '-';
+    if (!Digits(number)) return {};
+    if (withFraction && Take(locale_.decimalPoint())) {
+      number += '.';
+      if (!Digits(number)) return {};
+    }
+    return number;
+  }
+
+  bool Digits(std::string& out) {
+    const qsizetype start = pos_;
+    while (!AtEnd() && text_[pos_] >= u'0' && text_[pos_] <= u'9') out += static_cast<char>(text_[pos_++].unicode());
+    return pos_ > start;
+  }
+
+  // A text between apostrophes, a doubled apostrophe standing for one.
+  std::optional<QString> Quoted() {
+    if (!Take(QStringLiteral("'"))) {
+      Fail(QStringLiteral("expected a quoted text"));
+      return std::nullopt;
+    }
+    QString value;
+    while (!AtEnd()) {
+      const QChar c = text_[pos_++];
+      if (c != u'\'') {
+        value += c;
+      } else if (Take(QStringLiteral("'"))) {
+        value += u'\'';
+      } else {
+        return value;
+      }
+    }
+    Fail(QStringLiteral("a quoted text is not closed"));
+    return std::nullopt;
+  }
+
+  int ColumnNamed(const QString& name) const {
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+      if (columns_[i].name == name) return static_cast<int>(i);
+    }
+    return -1;
+  }
+
+  bool Take(const QString& expected) {
+    if (QStringView(text_).sliced(pos_).startsWith(expected)) {
+      pos_ += expected.size();
+      return true;
+    }
+    return false;
+  }
+
+  bool AtEnd() const { return pos_ >= text_.size(); }
+
+  std::nullopt_t Fail(const QString& what) {
+    if (error_.isEmpty()) error_ = QStringLiteral("filter \"%1\", at character %2: %3").arg(text_).arg(pos_ + 1).arg(what);
+    return std::nullopt;
+  }
+
+  const QString& text_;
+  const std::vector<ColumnDef>& columns_;
+  const QLocale& locale_;
+  qsizetype pos_ = 0;
+  QString error_;
+};
+
+bool Meets(const RecordTable& table, std::uint32_t row, const FilterCondition& condition) {
+  const ColumnType type = table.Columns()[static_cast<std::size_t>(condition.column)].type;
+  switch (condition.test) {
+    case FilterCondition::Test::Contains:
+      return table.TextAt(row, condition.column).find(condition.text) != std::string_view::npos;
+    case FilterCondition::Test::AtLeast:
+    case FilterCondition::Test::AtMost: break;
+  }
+  const bool atLeast = condition.test == FilterCondition::Test::AtLeast;
+  if (type == ColumnType::Double) {
+    // NaN, an empty cell, fails either comparison.
+    const double value = table.DoubleAt(row, condition.column);
+    return atLeast ? value >= condition.realBound : value <= condition.realBound;
+  }
+  const std::int64_t value = table.IntegerAt(row, condition.column);
+  if (value == RecordTable::kNullInteger) return false;
+  return atLeast ? value >= condition.integerBound : value <= condition.integerBound;
+}
+
+}  // namespace
+
+FilterParse ParseFilterExpression(const QString& expression, const std::vector<ColumnDef>& columns,
+                                  const QLocale& locale) {
+  return FilterParser(expression, columns, locale).Run();
+}
+
+std::vector<std::uint32_t> RowsPassing(const RecordTable& table, const std::vector<FilterCondition>& conditions) {
+  std::vector<std::uint32_t> rows;
+  const auto rowCount = static_cast<std::uint32_t>(table.RowCount());
+  if (conditions.empty()) {
+    rows.resize(rowCount);
+    std::iota(rows.begin(), rows.end(), 0u);
+    return rows;
+  }
+  // One pass over the first condition's column, then each further
+  // condition narrows what is left.
+  for (std::uint32_t row = 0; row < rowCount; ++row) {
+    if (Meets(table, row, conditions.front())) rows.push_back(row);
+  }
+  for (std::size_t i = 1; i < conditions.size(); ++i) {
+    std::erase_if(rows, [&](std::uint32_t row) { return !Meets(table, row, conditions[i]); });
+  }
+  return rows;
+}
+
+QString AddCondition(const QString& expression, bool flag, const QString& piece) {
+  if (!flag) return expression;
+  return expression.isEmpty() ? piece : expression + kJoiner + piece;
+}
+
+namespace {
+
+QString Quote(QString text) { return u'\'' + text.replace(u'\'', QStringLiteral("''")) + u'\''; }
+
+QString MomentText(QDate date, QTime time, const QLocale& locale) {
+  return locale.toString(date, UserDateFormat(locale)) + u' ' + locale.toString(time, UserTimeFormat(locale));
+}
+
+// A mass bound as the filter writes it: six decimals and the user's
+// separator. Empty for a text that is not a number of 0 or more.
+std::optional<QString> MassBound(const QString& text, const QLocale& locale) {
+  bool ok = false;
+  const double value = locale.toDouble(text, &ok);
+  if (!ok || !std::isfinite(value) || value < 0) return std::nullopt;
+  return QString::asprintf("%f", value).replace(u'.', locale.decimalPoint());
+}
+
+std::int64_t RecordBound(const QString& text, const QLocale& locale) {
+  bool ok = false;
+  const qlonglong value = locale.toLongLong(text, &ok);
+  return ok ? value : 0;
+}
+
+}  // namespace
+
+BuiltFilter BuildFilterExpression(const FilterControls& controls, const FilterColumnNames& names,
+                                  const QLocale& locale) {
+  BuiltFilter built;
+  QString& expression = built.expression;
+  expression = AddCondition(expression, controls.fromOn,
+                            names.dateTime + QStringLiteral(">=") +
+                                Quote(MomentText(controls.fromDate, controls.fromTime, locale)));
+  expression = AddCondition(expression, controls.toOn,
+                            names.dateTime + QStringLiteral("<=") +
+                                Quote(MomentText(controls.toDate, controls.toTime, locale)));
+  expression = AddCondition(expression, !controls.product.isEmpty(),
+                            names.productId + kLike + Quote(u'%' + controls.product + u'%'));
+  expression = AddCondition(expression, !controls.user.isEmpty(),
+                            names.userId + kLike + Quote(u'%' + controls.user + u'%'));
+  const QString massNames[] = {names.net, names.gross, names.tare};
+  const bool massChosen = controls.massColumn >= 0 && controls.massColumn < 3;
+  const QString massName = massChosen ? massNames[controls.massColumn] : QString();
+  const std::pair<const QString*, const char*> massBounds[] = {{&controls.massFrom, ">="}, {&controls.massTo, "<="}};
+  for (const auto& [text, comparison] : massBounds) {
+    if (text->isEmpty()) continue;
+    const auto bound = MassBound(*text, locale);
+    if (!bound) {
+      ++built.invalidMassBounds;
+      continue;
+    }
+    expression = AddCondition(expression, massChosen, massName + QLatin1String(comparison) + *bound);
+  }
+  const std::int64_t recordFrom = RecordBound(controls.recordFrom, locale);
+  const std::int64_t recordTo = RecordBound(controls.recordTo, locale);
+  expression = AddCondition(expression, recordFrom > 0, QStringLiteral("RecID>=%1").arg(recordFrom));
+  expression = AddCondition(expression, recordTo > 0, QStringLiteral("RecID<=%1").arg(recordTo));
+  return built;
+}

@@ -1,0 +1,74 @@
+#include "main_form.h"
+
+#include <QDate>
+#include <QDateEdit>
+#include <QEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTimeEdit>
+#include <QToolButton>
+
+#include "flag_icons.h"
+#include "message_presenter.h"
+#include "scale_library.h"
+#include "ui_texts.h"
+
+CZEFOScaleInterface* ScaleInterface = nullptr;
+TMainForm* MainForm = nullptr;
+
+TMainForm::TMainForm(MessagePresenter& messages, const QString& libraryName, QWidget* parent)
+    : QMainWindow(parent), messages_(messages) {
+  MainForm = this;
+  CreateControls();
+  SetUpRecordTable();
+  ConnectHandlers();
+  TextKeys();
+  library_ = std::make_unique<ScaleLibrary>(libraryName);
+  ScaleInterface = library_->Scale();
+  COM_group->hide();
+  Ethernet_group->hide();
+  FillLists();
+  ReadStoredSettings();
+  RefreshPortsSelecting(ComPortName, UsbDeviceName);
+  const QList<QIcon> flags = FlagImages();
+  ENG->setIcon(flags[0]);
+  PL->setIcon(flags[1]);
+  ApplyLanguage();
+  FormCreate();
+}
+
+TMainForm::~TMainForm() {
+  // Releasing the scale object joins its listener, so no notification can
+  // look for this window once the globals are cleared.
+  library_.reset();
+  if (MainForm == this) {
+    MainForm = nullptr;
+    ScaleInterface = nullptr;
+  }
+}
+
+void TMainForm::FormCreate() {
+  const QDate today = QDate::currentDate();
+  dtpDataOd->setDate(today);
+  dtpCzasOd->setTime(QTime(0, 0));
+  dtpDataDo->setDate(today.addDays(1));
+  dtpCzasDo->setTime(QTime(0, 0));
+  DBGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+}
+
+QString TMainForm::PhaseText() const { return StatusPanel0->text(); }
+
+void TMainForm::SetPhaseText(const QString& text) { StatusPanel0->setText(text); }
+
+void TMainForm::btnUstawieniaClick() { PanUstawienia->setVisible(PanUstawienia->isHidden()); }
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == btnOdczytaj && event->type() == QEvent::EnabledChange) {
+    btnRefresh->setEnabled(btnOdczytaj->isEnabled());
+  }
+  return QMainWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,202 @@
+// The manager's one main window: the filter panel at the top, the settings
+// panel at the left, the record table and the status bar.
+//
+// Handlers live in files by area: main_form_layout.cpp (controls),
+// main_form_language.cpp (texts), main_form_settings.cpp (connection
+// settings and their storage), main_form_ports.cpp (port detection) and
+// main_form_records.cpp (reading, filter, export).
+#ifndef ZEFO_MANAGER_MAIN_FORM_H
+#define ZEFO_MANAGER_MAIN_FORM_H
+
+#include <QMainWindow>
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+#include "zefoscale.h"
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QStatusBar;
+class QTableView;
+class QTimeEdit;
+class QToolButton;
+class MessagePresenter;
+class RadioGroup;
+class ScaleLibrary;
+class ScalePicture;
+
+class TMainForm : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // Builds the window and binds the scale library named libraryName.
+  // Throws StartupError when the library cannot be bound.
+  explicit TMainForm(MessagePresenter& messages, const QString& libraryName, QWidget* parent = nullptr);
+  ~TMainForm() override;
+
+  MessagePresenter& Messages() const { return messages_; }
+
+  // Passes the chosen connection kind and its settings to the library.
+  void ApplyDeviceSettings();
+
+  // Status panel 0: the phase of a read.
+  QString PhaseText() const;
+  void SetPhaseText(const QString& text);
+
+  // Record table (main_form_records.cpp).
+  void SetUpRecordTable();
+  void ResetRecordTable();
+  bool RecordTableActive() const;
+
+  // Library notifications, queued to the UI thread.
+  Q_INVOKABLE void HandleReadProgress(double fraction);
+  Q_INVOKABLE void HandleReadStatus(int status);
+
+  // Language (main_form_language.cpp).
+  void ApplyLanguage();
+  void StoreLanguage(const QString& value);
+
+  // Port detection (main_form_ports.cpp). btnRefresh follows btnOdczytaj:
+  // while Read is disabled (a read in progress) detection is refused,
+  // because changing the connection kind would stop that read's listener.
+  void RefreshPorts();
+
+ public slots:
+  void btnOdczytajClick();
+  void chbDataClick();
+  void btnCsvExportClick();
+
+  void btnUstawieniaClick();
+  void PLClick();
+  void ENGClick();
+  void COMClick();
+  void USBClick();
+  void EthClick();
+  void ZastosujClick();
+  void btnRefreshClick();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void CreateControls();
+  QWidget* CreateFilterPanel();
+  QWidget* CreateSettingsPanel();
+  QWidget* CreateConnectionGroup();
+  void CreateStatusBar();
+  void ConnectHandlers();
+  void FillLists();
+  void ReadStoredSettings();
+  void FormCreate();
+  void RefreshPortsSelecting(const QString& comToSelect, const QString& usbToSelect);
+  void ShowPortPath();
+
+  MessagePresenter& messages_;
+  std::unique_ptr<ScaleLibrary> library_;
+
+ public:
+  // Controls, named as the window's design names them (also their object names).
+  QFrame* Panel1 = nullptr;
+  QGroupBox* GroupBox2 = nullptr;
+  QGroupBox* gbDataCzas = nullptr;
+  QCheckBox* chbDataOd = nullptr;
+  QCheckBox* chbDataDo = nullptr;
+  QDateEdit* dtpDataOd = nullptr;
+  QDateEdit* dtpDataDo = nullptr;
+  QTimeEdit* dtpCzasOd = nullptr;
+  QTimeEdit* dtpCzasDo = nullptr;
+  RadioGroup* rgMasa = nullptr;
+  QGroupBox* gbMasa = nullptr;
+  QLineEdit* leMasaOd = nullptr;
+  QLineEdit* leMasaDo = nullptr;
+  QLabel* leMasaOdLabel = nullptr;
+  QLabel* leMasaDoLabel = nullptr;
+  QGroupBox* GroupBox4 = nullptr;
+  QLineEdit* leIDod = nullptr;
+  QLineEdit* leIDdo = nullptr;
+  QLabel* leIDodLabel = nullptr;
+  QLabel* leIDdoLabel = nullptr;
+  QGroupBox* GroupBox3 = nullptr;
+  QLineEdit* leProdukt = nullptr;
+  QLineEdit* leUzytkownik = nullptr;
+  QLabel* leProduktLabel = nullptr;
+  QLabel* leUzytkownikLabel = nullptr;
+  QLabel* Label5 = nullptr;
+  QLabel* lbLiczbaRekordow = nullptr;
+  QPushButton* btnUstawienia = nullptr;
+  QPushButton* btnOdczytaj = nullptr;
+  QPushButton* btnCsvExport = nullptr;
+  ScalePicture* Image1 = nullptr;
+
+  QFrame* PanUstawienia = nullptr;
+  QGroupBox* GroupBox1 = nullptr;
+  QLabel* Label1 = nullptr;
+  QLabel* Label2 = nullptr;
+  QLabel* Label3 = nullptr;
+  QLabel* lbTyp = nullptr;
+  QLabel* lbNrSeryjny = nullptr;
+  QLabel* lbDataProdukcji = nullptr;
+  QToolButton* PL = nullptr;
+  QToolButton* ENG = nullptr;
+  QGroupBox* Polaczenie = nullptr;
+  QGroupBox* Rodzaj = nullptr;
+  QRadioButton* COM = nullptr;
+  QRadioButton* USB = nullptr;
+  QRadioButton* Eth = nullptr;
+  QGroupBox* COM_group = nullptr;
+  QLabel* Label4 = nullptr;
+  QComboBox* availCom = nullptr;
+  QComboBox* availUSB = nullptr;
+  QLabel* lbPortPath = nullptr;
+  QLabel* Label6 = nullptr;
+  QComboBox* baudRate = nullptr;
+  QLabel* Label7 = nullptr;
+  QComboBox* bits = nullptr;
+  QLabel* Label8 = nullptr;
+  QComboBox* parity = nullptr;
+  QGroupBox* Ethernet_group = nullptr;
+  QLabel* Label9 = nullptr;
+  QLineEdit* ip = nullptr;
+  QLabel* Label10 = nullptr;
+  QLineEdit* port = nullptr;
+  QPushButton* Zastosuj = nullptr;
+  QPushButton* btnRefresh = nullptr;
+
+  QTableView* DBGrid1 = nullptr;
+  QStatusBar* StatusBar1 = nullptr;
+  QLabel* StatusPanel0 = nullptr;
+  QProgressBar* ProgressBar1 = nullptr;
+
+  // Records announced by the scale for the current read.
+  std::int64_t ExpectedRecords = 0;
+
+  // Remembered from the store at start-up; put back into the lists when a
+  // kind is chosen, never changed afterwards.
+  QString ComPortName;
+  QString ComBaud;
+  QString ComParity;
+  QString ComBits;
+  QString UsbDeviceName;
+  QString UsbBaud;
+  QString UsbBits;
+  QString UsbParity;
+
+ private:
+  // Record reading state (main_form_records.cpp)
+};
+
+// The library's scale object and the window that its notifications reach:
+// program-wide because the callbacks are plain functions without context.
+extern CZEFOScaleInterface* ScaleInterface;
+extern TMainForm* MainForm;
+
+#endif

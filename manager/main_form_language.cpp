@@ -1,0 +1,68 @@
+// Interface language: the flag buttons, the stored choice and the captions.
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include "main_form.h"
+#include "radio_group.h"
+#include "settings_store.h"
+#include "ui_texts.h"
+
+void TMainForm::PLClick() {
+  StoreLanguage(QString::fromLatin1(SettingValue::kLanguagePolish));
+  ApplyLanguage();
+}
+
+void TMainForm::ENGClick() {
+  StoreLanguage(QString::fromLatin1(SettingValue::kLanguageEnglish));
+  ApplyLanguage();
+}
+
+void TMainForm::StoreLanguage(const QString& value) {
+  SettingsStore store;
+  if (!store.Writable()) return;
+  store.Write(QLatin1String(SettingName::kLanguage), value);
+  store.Flush();
+}
+
+void TMainForm::ApplyLanguage() {
+  ResetRecordTable();
+  const SettingsStore store;
+  const bool english = store.Read(QLatin1String(SettingName::kLanguage)) == QLatin1String(SettingValue::kLanguageEnglish);
+  UseTexts(english ? EnglishTexts() : PolishTexts());
+
+  GroupBox2->setTitle(UiText(u"filterHeader"));
+  gbDataCzas->setTitle(UiText(u"dateTimeHeader"));
+  rgMasa->setTitle(UiText(u"mass"));
+  rgMasa->SetItems({UiText(u"net"), UiText(u"gross"), UiText(u"tare")});
+  rgMasa->SetItemIndex(0);
+  GroupBox3->setTitle(UiText(u"database"));
+  leProduktLabel->setText(UiText(u"prod"));
+  leUzytkownikLabel->setText(UiText(u"user"));
+  leMasaOdLabel->setText(UiText(u"from"));
+  chbDataOd->setText(UiText(u"from"));
+  chbDataDo->setText(UiText(u"to"));
+  leMasaDoLabel->setText(UiText(u"to"));
+  Label5->setText(UiText(u"nrOfRecs"));
+  btnUstawienia->setText(UiText(u"settings"));
+  btnOdczytaj->setText(UiText(u"read"));
+  btnCsvExport->setText(UiText(u"exportToCSV"));
+  leIDdoLabel->setText(UiText(u"to"));
+  leIDodLabel->setText(UiText(u"from"));
+  GroupBox1->setTitle(UiText(u"devInfo"));
+  Polaczenie->setTitle(UiText(u"conn"));
+  Rodzaj->setTitle(UiText(u"connKinds"));
+  Label1->setText(UiText(u"type"));
+  Label2->setText(UiText(u"nrSer"));
+  Label3->setText(UiText(u"prodDate"));
+  Label6->setText(UiText(u"baudrate"));
+  Label7->setText(UiText(u"bits"));
+  Label8->setText(UiText(u"parity"));
+  Label9->setText(UiText(u"ipAdrr"));
+  Zastosuj->setText(UiText(u"saveSet"));
+  btnRefresh->setText(UiText(u"refresh"));
+
+  const QString none = QStringLiteral("---");
+  for (QLabel* label : {lbLiczbaRekordow, lbTyp, lbDataProdukcji, lbNrSeryjny}) label->setText(none);
+}

@@ -1,0 +1,74 @@
+// Port detection: the serial ports and USB converters the library finds.
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QStringList>
+
+#include "combo_selection.h"
+#include "connection_kind.h"
+#include "main_form.h"
+
+namespace {
+
+// The most FTDI devices one USB bus can carry; a larger count is not real
+// and must not fill the list for ever.
+constexpr int kMaxUsbDevices = 127;
+
+QString Answer(const char* text) { return text == nullptr ? QString() : QString::fromLocal8Bit(text); }
+
+// Lines ended by CR LF; a last part without CR LF is dropped.
+QStringList CompleteLines(QString text) {
+  QStringList lines;
+  const QString end = QStringLiteral("\r\n");
+  for (qsizetype at = text.indexOf(end); at >= 0; at = text.indexOf(end)) {
+    lines << text.left(at);
+    text.remove(0, at + end.size());
+  }
+  return lines;
+}
+
+// "COMn=/path" lines of the serial transport, as name to path.
+QString PathOf(const QStringList& pathLines, const QString& name) {
+  const QString prefix = name + QLatin1Char('=');
+  for (const QString& line : pathLines) {
+    if (line.startsWith(prefix)) return line.mid(prefix.size());
+  }
+  return {};
+}
+
+}  // namespace
+
+void TMainForm::btnRefreshClick() { RefreshPorts(); }
+
+void TMainForm::RefreshPorts() { RefreshPortsSelecting(availCom->currentText(), availUSB->currentText()); }
+
+void TMainForm::RefreshPortsSelecting(const QString& comToSelect, const QString& usbToSelect) {
+  availUSB->clear();
+  availCom->clear();
+
+  ScaleInterface->SetConnectionKind(kUsbKind);
+  bool isNumber = false;
+  const int count = Answer(ScaleInterface->GetParameter("count")).trimmed().toInt(&isNumber);
+  for (int device = isNumber ? qMin(count, kMaxUsbDevices) : 0; device >= 1; --device) {
+    availUSB->addItem(QStringLiteral("USB%1").arg(device));
+  }
+
+  ScaleInterface->SetConnectionKind(kSerialKind);
+  const QStringList names = CompleteLines(Answer(ScaleInterface->GetParameter("comports")));
+  const QStringList pathLines = CompleteLines(Answer(ScaleInterface->GetParameter("comportpaths")));
+  for (const QString& name : names) {
+    availCom->addItem(name);
+    const QString path = PathOf(pathLines, name);
+    if (!path.isEmpty()) availCom->setItemData(availCom->count() - 1, path, Qt::ToolTipRole);
+  }
+
+  SelectEntry(availCom, comToSelect);
+  SelectEntry(availUSB, usbToSelect);
+  ShowPortPath();
+}
+
+void TMainForm::ShowPortPath() {
+  const QString path = availCom->currentData(Qt::ToolTipRole).toString();
+  lbPortPath->setText(path);
+  lbPortPath->setVisible(availCom->isVisibleTo(COM_group) && !path.isEmpty());
+}

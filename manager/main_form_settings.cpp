@@ -1,0 +1,140 @@
+// Connection settings: the kind buttons, the hand-over to the library before
+// a read, and saving the choice in the settings store.
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <exception>
+
+#include "combo_selection.h"
+#include "connection_kind.h"
+#include "main_form.h"
+#include "message_presenter.h"
+#include "settings_store.h"
+#include "ui_texts.h"
+
+namespace {
+
+// "COM12" gives "12", "USB3" gives "3": the number after the three letters.
+QString PortNumber(const QString& name, qsizetype digits) { return name.mid(3, digits); }
+
+QByteArray ParityLetter(const QComboBox* list) { return list->currentText().left(1).toLocal8Bit(); }
+
+void SetParameter(CZEFOScaleInterface* scale, const char* name, const QByteArray& value) {
+  scale->SetParameter(name, value.constData());
+}
+
+}  // namespace
+
+void TMainForm::FillLists() {
+  parity->addItems({QStringLiteral("Even"), QStringLiteral("Odd"), QStringLiteral("None")});
+  bits->addItems({QStringLiteral("7"), QStringLiteral("8")});
+  for (int rate : {115200, 57600, 38400, 19200, 9600, 4800, 2400, 1200}) baudRate->addItem(QString::number(rate));
+  for (QComboBox* list : {parity, bits, baudRate}) list->setCurrentIndex(-1);
+}
+
+void TMainForm::ReadStoredSettings() {
+  const SettingsStore store;
+  if (!store.Exists()) return;
+  const auto read = [&store](const char* name) { return store.Read(QLatin1String(name)); };
+  ComPortName = QStringLiteral("COM") + read(SettingName::kComPort);
+  ComBaud = read(SettingName::kComBaudrate);
+  ComParity = read(SettingName::kComParity);
+  ComBits = read(SettingName::kComBits);
+  ip->setText(read(SettingName::kEthIp));
+  port->setText(read(SettingName::kEthPort));
+  UsbDeviceName = QStringLiteral("USB") + read(SettingName::kUsbDevice);
+  UsbBaud = read(SettingName::kUsbBaud);
+  UsbBits = read(SettingName::kUsbBits);
+  UsbParity = read(SettingName::kUsbParity);
+  const QString lastUsed = read(SettingName::kLastUsed);
+  if (lastUsed == QLatin1String(SettingValue::kLastUsedCom)) {
+    COM->setChecked(true);
+  } else if (lastUsed == QLatin1String(SettingValue::kLastUsedUsb)) {
+    USB->setChecked(true);
+  } else if (lastUsed == QLatin1String(SettingValue::kLastUsedEthernet)) {
+    Eth->setChecked(true);
+  }
+}
+
+void TMainForm::COMClick() {
+  COM_group->show();
+  availUSB->hide();
+  availCom->show();
+  COM_group->setTitle(QStringLiteral("COM"));
+  Ethernet_group->hide();
+  ShowPortPath();
+  SelectEntry(bits, ComBits);
+  SelectEntry(parity, ComParity);
+  SelectEntry(baudRate, ComBaud);
+}
+
+void TMainForm::USBClick() {
+  COM_group->show();
+  availUSB->show();
+  availCom->hide();
+  COM_group->setTitle(QStringLiteral("USB"));
+  Ethernet_group->hide();
+  ShowPortPath();
+  SelectEntry(baudRate, UsbBaud);
+  SelectEntry(bits, UsbBits);
+  SelectEntry(parity, UsbParity);
+}
+
+void TMainForm::EthClick() {
+  COM_group->hide();
+  Ethernet_group->show();
+}
+
+void TMainForm::ApplyDeviceSettings() {
+  CZEFOScaleInterface* scale = ScaleInterface;
+  try {
+    if (COM->isChecked()) {
+      scale->SetConnectionKind(kSerialKind);
+      SetParameter(scale, "COM", PortNumber(availCom->currentText(), 7).toLocal8Bit());
+      SetParameter(scale, "parity", ParityLetter(parity));
+      SetParameter(scale, "bits", bits->currentText().toLocal8Bit());
+      SetParameter(scale, "baud", baudRate->currentText().toLocal8Bit());
+    } else if (USB->isChecked()) {
+      scale->SetConnectionKind(kUsbKind);
+      SetParameter(scale, "device", PortNumber(availUSB->currentText(), 7).toLocal8Bit());
+      SetParameter(scale, "baud", baudRate->currentText().toLocal8Bit());
+      SetParameter(scale, "bits", bits->currentText().toLocal8Bit());
+      SetParameter(scale, "parity", ParityLetter(parity));
+    } else if (Eth->isChecked()) {
+      scale->SetConnectionKind(kEthernetKind);
+      SetParameter(scale, "ip", ip->text().toLocal8Bit());
+      SetParameter(scale, "port", port->text().toLocal8Bit());
+    }
+  } catch (const std::exception&) {
+    messages_.ShowPlain(UiText(u"failDevSet"));
+  }
+}
+
+void TMainForm::ZastosujClick() {
+  SettingsStore store;
+  if (!store.Writable()) {
+    messages_.ShowPlain(UiText(u"failRegSave"));
+    return;
+  }
+  const auto write = [&store](const char* name, const QString& value) { store.Write(QLatin1String(name), value); };
+  if (COM->isChecked()) {
+    write(SettingName::kLastUsed, QString::fromLatin1(SettingValue::kLastUsedCom));
+    write(SettingName::kComPort, PortNumber(availCom->currentText(), 3));
+    write(SettingName::kComBaudrate, baudRate->currentText());
+    write(SettingName::kComParity, parity->currentText());
+    write(SettingName::kComBits, bits->currentText());
+  } else if (USB->isChecked()) {
+    write(SettingName::kLastUsed, QString::fromLatin1(SettingValue::kLastUsedUsb));
+    write(SettingName::kUsbDevice, PortNumber(availUSB->currentText(), 3));
+    write(SettingName::kUsbBaud, baudRate->currentText());
+    write(SettingName::kUsbParity, parity->currentText());
+    write(SettingName::kUsbBits, bits->currentText());
+  } else if (Eth->isChecked()) {
+    write(SettingName::kLastUsed, QString::fromLatin1(SettingValue::kLastUsedEthernet));
+    write(SettingName::kEthIp, ip->text());
+    write(SettingName::kEthPort, port->text());
+  }
+  // A store that cannot be written must not pass for saved.
+  if (!store.Flush()) messages_.ShowPlain(UiText(u"failRegSave"));
+}

@@ -1,0 +1,26 @@
+#include "message_presenter.h"
+
+#include <QMessageBox>
+
+void MessagePresenter::ShowPlain(const QString& text) {
+  Show(QString::fromLatin1(kApplicationTitle), text, Icon::None);
+}
+
+namespace {
+
+QMessageBox::Icon BoxIcon(MessagePresenter::Icon icon) {
+  switch (icon) {
+    case MessagePresenter::Icon::Information: return QMessageBox::Information;
+    case MessagePresenter::Icon::Warning: return QMessageBox::Warning;
+    case MessagePresenter::Icon::Error: return QMessageBox::Critical;
+    case MessagePresenter::Icon::None: break;
+  }
+  return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+void MessageBoxPresenter::Show(const QString& caption, const QString& text, Icon icon) {
+  QMessageBox box(BoxIcon(icon), caption, text, QMessageBox::Ok, parent_);
+  box.exec();
+}

@@ -1,0 +1,253 @@
+#include "record_reading.h"
+
+#include <array>
+#include <charconv>
+#include <exception>
+#include <stdexcept>
+
+#include "record_formats.h"
+#include "record_table.h"
+
+namespace {
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
+  return text;
+}
+
+// Reads 1 to maxDigits decimal digits off the front of `text`.
+bool TakeNumber(std::string_view& text, int maxDigits, int& value) {
+  std::size_t length = 0;
+  while (length < text.size() && length < static_cast<std::size_t>(maxDigits) && text[length] >= '0' &&
+         text[length] <= '9') {
+    ++length;
+  }
+  if (length == 0 || (length < text.size() && text[length] >= '0' && text[length] <= '9')) return false;
+  std::from_chars(text.data(), text.data() + length, value);
+  text.remove_prefix(length);
+  return true;
+}
+
+bool TakeChar(std::string_view& text, char c) {
+  if (text.empty() || text.front() != c) return false;
+  text.remove_prefix(1);
+  return true;
+}
+
+// The library's texts are in the system's 8-bit encoding; the table keeps UTF-8.
+std::string Utf8OfLocal(const char* text) {
+  if (text == nullptr) return {};
+  const std::string_view bytes(text);
+  for (const char c : bytes) {
+    if (static_cast<unsigned char>(c) >= 0x80) return QString::fromLocal8Bit(text).toStdString();
+  }
+  return std::string(bytes);
+}
+
+void AddColumnForTag(std::vector<ColumnDef>& columns, const QString& tag, const ColumnTitles& titles) {
+  struct TagColumn {
+    const char* tag;
+    const QString ColumnTitles::* title;
+    ColumnType type;
+  };
+  static const std::array<TagColumn, 9> kTags = {{
+      {"TIME", &ColumnTitles::dateTime, ColumnType::DateTime},
+      {"NET", &ColumnTitles::net, ColumnType::Double},
+      {"GROSS", &ColumnTitles::gross, ColumnType::Double},
+      {"TARE", &ColumnTitles::tare, ColumnType::Double},
+      {"NUM", &ColumnTitles::number, ColumnType::Text16},
+      {"USER_ID", &ColumnTitles::userId, ColumnType::Text16},
+      {"PROD_ID", &ColumnTitles::productId, ColumnType::Text16},
+      {"UNIT", &ColumnTitles::unit, ColumnType::Text16},
+      {"STB", &ColumnTitles::stability, ColumnType::Text16},
+  }};
+  if (tag == u"REC_ID") {
+    columns.push_back({QStringLiteral("RecID"), ColumnType::Int64});
+    return;
+  }
+  for (const auto& known : kTags) {
+    if (tag == QLatin1String(known.tag)) {
+      columns.push_back({titles.*known.title, known.type});
+      return;
+    }
+  }
+}
+
+// Adds one in the last place of the decimal digits in [begin, end); true
+// when the carry runs out of the front.
+bool CarryOut(char* begin, char* end) {
+  for (char* digit = end; digit != begin;) {
+    --digit;
+    if (*digit == '.') continue;
+    if (*digit != '9') {
+      ++*digit;
+      return false;
+    }
+    *digit = '0';
+  }
+  return true;
+}
+
+}  // namespace
+
+QString UnitText(int unitCode) {
+  switch (unitCode) {
+    case 1: return QStringLiteral("ct");
+    case 2: return QStringLiteral("mg");
+    case 3: return QStringLiteral("g");
+    case 4: return QStringLiteral("kg");
+    case 5: return QStringLiteral("lb");
+    case 6: return QStringLiteral("oz");
+    case 7: return QStringLiteral("ozt");
+    case 8: return QStringLiteral("gr");
+    case 9: return QStringLiteral("dwt");
+    case 14: return QStringLiteral("N");
+    default: return {};
+  }
+}
+
+QDate ScaleDate(std::string_view text) {
+  text = Trimmed(text);
+  int year = 0;
+  int month = 0;
+  int day = 0;
+  const std::size_t yearDigits = text.find('-');
+  const bool read = TakeNumber(text, 4, year) && TakeChar(text, '-') && TakeNumber(text, 2, month) &&
+                    TakeChar(text, '-') && TakeNumber(text, 2, day) && text.empty();
+  // A year of one or two digits belongs to this century.
+  if (read && yearDigits <= 2) year += 2000;
+  const QDate date(year, month, day);
+  return read && date.isValid() ? date : QDate(1970, 1, 1);
+}
+
+QString ScaleDateToText(std::string_view text, const QLocale& locale) {
+  return locale.toString(ScaleDate(text), UserDateFormat(locale));
+}
+
+QTime ScaleTimeOfDay(std::string_view text) {
+  const std::string_view original = text;
+  text = Trimmed(text);
+  if (text.empty()) return QTime(0, 0);
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int msec = 0;
+  bool read = TakeNumber(text, 2, hour);
+  if (read && TakeChar(text, ':')) {
+    read = TakeNumber(text, 2, minute);
+    if (read && TakeChar(text, ':')) read = TakeNumber(text, 2, second);
+    if (read && TakeChar(text, '.')) read = TakeNumber(text, 3, msec);
+  }
+  const QTime time(hour, minute, second, msec);
+  if (!read || !text.empty() || !time.isValid()) {
+    throw std::invalid_argument("'" + std::string(original) + "' is not a time of day");
+  }
+  return time;
+}
+
+double RoundToDecimals(float value, int decimals) {
+  const int places = decimals > 0 ? decimals : 0;
+  // The shortest text that reads back as this float is what the scale wrote.
+  char text[80];
+  char* end = std::to_chars(text + 1, text + sizeof text, value, std::chars_format::fixed).ptr;
+  char* const digits = text[1] == '-' ? text + 2 : text + 1;
+  char* begin = text + 1;
+  char* const point = std::find(digits, end, '.');
+  if (point != end && end - point - 1 > places) {
+    const bool roundUp = point[places + 1] >= '5';
+    end = places == 0 ? point : point + places + 1;
+    if (roundUp && CarryOut(digits, end)) {
+      // 9.96 to one place: the carry needs a digit in front.
+      *--begin = '1';
+      if (digits != text + 1) std::swap(begin[0], begin[1]);
+    }
+  }
+  double rounded = 0;
+  std::from_chars(begin, end, rounded);
+  return rounded + 0.0;  // no negative zero
+}
+
+std::vector<ColumnDef> BuildColumns(const QString& headerLine, const ColumnTitles& titles) {
+  std::vector<ColumnDef> columns;
+  QString rest = headerLine;
+  for (qsizetype separator = rest.indexOf(u';'); separator >= 0; separator = rest.indexOf(u';')) {
+    AddColumnForTag(columns, rest.left(separator), titles);
+    rest = rest.mid(separator + 1);
+  }
+  if (rest.isEmpty()) return columns;
+  while (!rest.isEmpty() && rest.back().isSpace()) rest.chop(1);
+  if (rest.contains(QStringLiteral("STB"), Qt::CaseInsensitive)) {
+    columns.push_back({titles.stability, ColumnType::Text16});
+    rest.remove(QStringLiteral("STB"));
+  }
+  if (!rest.isEmpty()) columns.push_back({rest, ColumnType::Text16});
+  return columns;
+}
+
+void AppendRecord(RecordTable& table, const AlibiRecord& record, const StabilityTexts& stability,
+                  const QLocale& locale) {
+  if (table.ColumnCount() < kRecordPositions) {
+    throw std::logic_error("the table has " + std::to_string(table.ColumnCount()) +
+                                " columns, a record needs " + std::to_string(kRecordPositions));
+  }
+  const int decimals = record.decimals;
+  const std::string number = std::to_string(record.number);
+  const std::string userId = Utf8OfLocal(record.userId);
+  const std::string productId = Utf8OfLocal(record.productId);
+  const std::string unit = UnitText(record.unit).toStdString();
+  const std::array<CellValue, kRecordPositions> cells = {
+      CellValue::Integer(record.recordNumber),
+      CellValue::Moment(LocalMoment::FromDateTime(ScaleDate(record.date == nullptr ? "" : record.date),
+                                                  ScaleTimeOfDay(record.time == nullptr ? "" : record.time))),
+      CellValue::Text(number),
+      CellValue::Text(userId),
+      CellValue::Text(productId),
+      CellValue::Real(RoundToDecimals(record.net, decimals), decimals),
+      CellValue::Real(RoundToDecimals(record.gross, decimals), decimals),
+      CellValue::Real(RoundToDecimals(record.tare, decimals), decimals),
+      CellValue::Text(unit),
+      CellValue::Text(record.stable ? stability.yes : stability.no),
+  };
+  table.BeginRow();
+  try {
+    for (int position = 0; position < kRecordPositions; ++position) {
+      table.SetCell(position, cells[static_cast<std::size_t>(position)], locale);
+    }
+  } catch (...) {
+    table.CancelRow();
+    throw;
+  }
+  table.PostRow();
+}
+
+RecordFiller::RecordFiller(CZEFOScaleInterface& scale, RecordTable& table, std::int64_t expected,
+                           StabilityTexts stability, const QLocale& locale)
+    : scale_(scale),
+      table_(table),
+      expected_(expected),
+      next_(expected),
+      stability_(std::move(stability)),
+      locale_(locale) {
+  if (expected_ > 0) table_.Reserve(table_.RowCount() + static_cast<std::size_t>(expected_));
+}
+
+bool RecordFiller::FillSome(std::int64_t count) {
+  for (; count > 0 && next_ >= 1; --count, --next_) {
+    try {
+      AppendRecord(table_, scale_.GetAlibiRecord(next_), stability_, locale_);
+    } catch (const std::invalid_argument& error) {
+      ++unreadable_;
+      lastError_ = error.what();
+    } catch (const std::out_of_range& error) {
+      ++unreadable_;
+      lastError_ = error.what();
+    }
+  }
+  return Done();
+}
+
+double RecordFiller::Fraction() const {
+  if (expected_ <= 0) return 0;
+  return static_cast<double>(expected_ - std::max<std::int64_t>(next_, 0)) / static_cast<double>(expected_);
+}

@@ -1,0 +1,229 @@
+#include "record_table.h"
+
+#include <charconv>
+#include <stdexcept>
+
+#include "filter_expression.h"
+#include "record_formats.h"
+
+namespace LocalMoment {
+
+std::int64_t FromDateTime(QDate date, QTime time) {
+  return date.toJulianDay() * kMsecsPerDay + time.msecsSinceStartOfDay();
+}
+
+QDate DateOf(std::int64_t moment) {
+  const std::int64_t day = moment >= 0 ? moment / kMsecsPerDay : (moment - kMsecsPerDay + 1) / kMsecsPerDay;
+  return QDate::fromJulianDay(day);
+}
+
+QTime TimeOf(std::int64_t moment) {
+  std::int64_t msecs = moment % kMsecsPerDay;
+  if (msecs < 0) msecs += kMsecsPerDay;
+  return QTime::fromMSecsSinceStartOfDay(static_cast<int>(msecs));
+}
+
+}  // namespace LocalMoment
+
+namespace {
+
+// The value as text, the way a column of another type reads it.
+std::string TextForm(const CellValue& value, const QLocale& locale) {
+  std::string out;
+  switch (value.kind) {
+    case CellValue::Kind::Integer: {
+      char text[24];
+      out.assign(text, std::to_chars(text, text + sizeof text, value.integer).ptr);
+      break;
+    }
+    case CellValue::Kind::Real:
+      AppendFixed(out, value.real, value.decimals, DecimalSeparatorUtf8(locale));
+      break;
+    case CellValue::Kind::Moment:
+      out = (locale.toString(LocalMoment::DateOf(value.integer), UserDateFormat(locale)) + u' ' +
+             locale.toString(LocalMoment::TimeOf(value.integer), UserTimeFormat(locale)))
+                .toStdString();
+      break;
+    case CellValue::Kind::Text:
+      out = value.utf8;
+      break;
+  }
+  return out;
+}
+
+[[noreturn]] void Unreadable(const ColumnDef& column, const std::string& text) {
+  throw std::invalid_argument("'" + text + "' is not a value of column " + column.name.toStdString());
+}
+
+bool IsAscii(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string CutToTextCell(QStringView text) {
+  qsizetype length = std::min<qsizetype>(text.size(), kTextCellChars);
+  if (length < text.size() && length > 0 && text[length - 1].isHighSurrogate()) --length;
+  return text.first(length).toUtf8().toStdString();
+}
+
+std::string CutToTextCell(std::string_view utf8) {
+  if (IsAscii(utf8)) return std::string(utf8.substr(0, kTextCellChars));
+  return CutToTextCell(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+}
+
+void RecordTable::DefineColumns(std::vector<ColumnDef> columns) {
+  columns_ = std::move(columns);
+  columnData_.assign(columns_.size(), ColumnData{});
+  pending_.assign(columns_.size(), PendingCell{});
+  rowOpen_ = false;
+  rowCount_ = 0;
+  active_ = false;
+  filter_.clear();
+  filtered_ = false;
+  filterError_.clear();
+  filterConditions_.clear();
+  visible_.clear();
+}
+
+int RecordTable::ColumnIndex(const QString& name) const {
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    if (columns_[i].name == name) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void RecordTable::Reserve(std::size_t rows) {
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    auto& data = columnData_[i];
+    switch (columns_[i].type) {
+      case ColumnType::Int64:
+      case ColumnType::DateTime: data.integers.reserve(rows); break;
+      case ColumnType::Double: data.doubles.reserve(rows); break;
+      case ColumnType::Text16: data.textEnds.reserve(rows); break;
+    }
+  }
+}
+
+std::string_view RecordTable::TextAt(std::size_t row, int column) const {
+  const auto& data = columnData_[Index(column)];
+  const std::uint32_t begin = row == 0 ? 0 : data.textEnds[row - 1];
+  return std::string_view(data.textBytes).substr(begin, data.textEnds[row] - begin);
+}
+
+void RecordTable::BeginRow() {
+  CancelRow();
+  rowOpen_ = true;
+}
+
+void RecordTable::SetCell(int column, const CellValue& value, const QLocale& locale) {
+  if (!rowOpen_) throw std::logic_error("no row is being built");
+  if (column < 0 || column >= ColumnCount()) {
+    throw std::out_of_range("the table has no column " + std::to_string(column));
+  }
+  const ColumnDef& def = columns_[Index(column)];
+  PendingCell& cell = pending_[Index(column)];
+  if (def.type == ColumnType::Text16) {
+    cell.text = CutToTextCell(value.kind == CellValue::Kind::Text ? std::string(value.utf8) : TextForm(value, locale));
+    cell.set = true;
+    return;
+  }
+  const bool sameKind = (def.type == ColumnType::Int64 && value.kind == CellValue::Kind::Integer) ||
+                        (def.type == ColumnType::DateTime && value.kind == CellValue::Kind::Moment) ||
+                        (def.type == ColumnType::Double && value.kind == CellValue::Kind::Real);
+  if (sameKind) {
+    cell.integer = value.integer;
+    cell.real = value.real;
+    cell.set = true;
+    return;
+  }
+  // Another type: the column reads the value's text; an empty text empties the cell.
+  const std::string text = TextForm(value, locale);
+  const QString trimmed = QString::fromStdString(text).trimmed();
+  cell.set = !trimmed.isEmpty();
+  if (!cell.set) return;
+  bool ok = false;
+  switch (def.type) {
+    case ColumnType::Int64:
+      cell.integer = locale.toLongLong(trimmed, &ok);
+      break;
+    case ColumnType::Double:
+      cell.real = locale.toDouble(trimmed, &ok);
+      break;
+    case ColumnType::DateTime:
+      if (const auto moment = ParseUserDateTime(trimmed, locale)) {
+        cell.integer = LocalMoment::FromDateTime(moment->date(), moment->time());
+        ok = true;
+      }
+      break;
+    case ColumnType::Text16:
+      break;
+  }
+  if (!ok) {
+    cell.set = false;
+    Unreadable(def, text);
+  }
+}
+
+void RecordTable::PostRow() {
+  if (!rowOpen_) throw std::logic_error("no row is being built");
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    if (columns_[i].type == ColumnType::Text16 &&
+        columnData_[i].textBytes.size() + pending_[i].text.size() > std::numeric_limits<std::uint32_t>::max()) {
+      throw std::length_error("the text of column " + columns_[i].name.toStdString() + " is full");
+    }
+  }
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    auto& data = columnData_[i];
+    const PendingCell& cell = pending_[i];
+    switch (columns_[i].type) {
+      case ColumnType::Int64:
+      case ColumnType::DateTime:
+        data.integers.push_back(cell.set ? cell.integer : kNullInteger);
+        break;
+      case ColumnType::Double:
+        data.doubles.push_back(cell.set ? cell.real : std::numeric_limits<double>::quiet_NaN());
+        break;
+      case ColumnType::Text16:
+        data.textBytes += cell.text;
+        data.textEnds.push_back(static_cast<std::uint32_t>(data.textBytes.size()));
+        break;
+    }
+  }
+  ++rowCount_;
+  CancelRow();
+}
+
+void RecordTable::CancelRow() {
+  for (auto& cell : pending_) {
+    cell.set = false;
+    cell.text.clear();
+  }
+  rowOpen_ = false;
+}
+
+void RecordTable::SetFilter(const QString& expression, bool filtered, const QLocale& locale) {
+  filter_ = expression;
+  filtered_ = filtered;
+  filterConditions_.clear();
+  filterError_.clear();
+  if (!filtered_) return;
+  auto parsed = ParseFilterExpression(expression, columns_, locale);
+  if (parsed.ok()) {
+    filterConditions_ = std::move(parsed.conditions);
+  } else {
+    filterError_ = parsed.error;
+  }
+}
+
+void RecordTable::Refilter() {
+  // Without a filter there are no conditions and every row passes.
+  if (filtered_ && !filterError_.isEmpty()) {
+    visible_.clear();
+  } else {
+    visible_ = RowsPassing(*this, filterConditions_);
+  }
+}

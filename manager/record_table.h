@@ -1,0 +1,135 @@
+#ifndef ZEFO_MANAGER_RECORD_TABLE_H
+#define ZEFO_MANAGER_RECORD_TABLE_H
+
+#include <QDate>
+#include <QLocale>
+#include <QString>
+#include <QTime>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "filter_expression.h"
+#include "record_columns.h"
+
+// The in-memory table behind the record grid: typed columns defined at run
+// time, rows appended one by one, and a filter expression that decides which
+// rows are visible. Built for a million rows: cells live column by column in
+// plain vectors, text cells as UTF-8 in one arena per column.
+
+// A wall-clock moment without a zone, as the scale and the user see it:
+// milliseconds counted from the start of Julian day 0.
+namespace LocalMoment {
+constexpr std::int64_t kMsecsPerDay = 86'400'000;
+std::int64_t FromDateTime(QDate date, QTime time);
+QDate DateOf(std::int64_t moment);
+QTime TimeOf(std::int64_t moment);
+}  // namespace LocalMoment
+
+// Most text cells hold this many characters (UTF-16 units); longer texts
+// are cut.
+constexpr int kTextCellChars = 16;
+
+// A value on its way into a cell. It carries its own type; a column of
+// another type reads the value's text form in its own type instead.
+struct CellValue {
+  enum class Kind : std::uint8_t { Integer, Real, Moment, Text };
+  Kind kind = Kind::Text;
+  std::int64_t integer = 0;  // Integer, and Moment (see LocalMoment)
+  double real = 0;
+  int decimals = 0;        // digits after the separator in a Real's text form
+  std::string_view utf8;   // Text
+
+  static CellValue Integer(std::int64_t value) { return {Kind::Integer, value, 0, 0, {}}; }
+  static CellValue Real(double value, int decimals) { return {Kind::Real, 0, value, decimals, {}}; }
+  static CellValue Moment(std::int64_t moment) { return {Kind::Moment, moment, 0, 0, {}}; }
+  static CellValue Text(std::string_view utf8Text) { return {Kind::Text, 0, 0, 0, utf8Text}; }
+};
+
+class RecordTable {
+ public:
+  static constexpr std::int64_t kNullInteger = std::numeric_limits<std::int64_t>::min();
+
+  // Replaces the columns; drops every row and the filter. The table stays
+  // inactive until Activate.
+  void DefineColumns(std::vector<ColumnDef> columns);
+  void Activate() { active_ = true; }
+  void Deactivate() { active_ = false; }
+  bool Active() const { return active_; }
+
+  const std::vector<ColumnDef>& Columns() const { return columns_; }
+  int ColumnCount() const { return static_cast<int>(columns_.size()); }
+  // The index of the column with exactly this name, or -1.
+  int ColumnIndex(const QString& name) const;
+
+  std::size_t RowCount() const { return rowCount_; }
+  void Reserve(std::size_t rows);
+
+  // Row building: BeginRow, SetCell for any columns, then PostRow stores the
+  // row (unset cells stay empty) or CancelRow drops it. SetCell throws
+  // std::invalid_argument when the column cannot read the value, leaving the
+  // row open for CancelRow.
+  void BeginRow();
+  void SetCell(int column, const CellValue& value, const QLocale& locale);
+  void PostRow();
+  void CancelRow();
+
+  // Cells. Empty integer and date-time cells hold kNullInteger, empty
+  // floating-point cells NaN.
+  std::int64_t IntegerAt(std::size_t row, int column) const { return columnData_[Index(column)].integers[row]; }
+  double DoubleAt(std::size_t row, int column) const { return columnData_[Index(column)].doubles[row]; }
+  std::string_view TextAt(std::size_t row, int column) const;
+  const std::vector<std::int64_t>& Integers(int column) const { return columnData_[Index(column)].integers; }
+  const std::vector<double>& Doubles(int column) const { return columnData_[Index(column)].doubles; }
+
+  // The filter: an expression text and a switch. Rows appended or a changed
+  // filter become visible at the next Refilter. A filter that cannot be
+  // read lets no row pass; FilterError then tells why.
+  void SetFilter(const QString& expression, bool filtered, const QLocale& locale);
+  void Refilter();
+  const QString& Filter() const { return filter_; }
+  bool Filtered() const { return filtered_; }
+  const QString& FilterError() const { return filterError_; }
+  // Rows that pass the filter, in table order.
+  const std::vector<std::uint32_t>& VisibleRows() const { return visible_; }
+  std::size_t PassingCount() const { return visible_.size(); }
+
+ private:
+  struct ColumnData {
+    std::vector<std::int64_t> integers;  // Int64, DateTime
+    std::vector<double> doubles;         // Double
+    std::string textBytes;               // Text16: the cells' UTF-8, back to back
+    std::vector<std::uint32_t> textEnds; // Text16: where each cell ends in textBytes
+  };
+  // The row being built: one slot per column.
+  struct PendingCell {
+    bool set = false;
+    std::int64_t integer = kNullInteger;
+    double real = 0;
+    std::string text;
+  };
+
+  std::size_t Index(int column) const { return static_cast<std::size_t>(column); }
+  void StoreCell(int column, const PendingCell& cell);
+
+  std::vector<ColumnDef> columns_;
+  std::vector<ColumnData> columnData_;
+  std::vector<PendingCell> pending_;
+  bool rowOpen_ = false;
+  std::size_t rowCount_ = 0;
+  bool active_ = false;
+
+  QString filter_;
+  bool filtered_ = false;
+  QString filterError_;
+  std::vector<FilterCondition> filterConditions_;
+  std::vector<std::uint32_t> visible_;
+};
+
+// A text cut to the cells' size, as UTF-8. A surrogate pair is never split.
+std::string CutToTextCell(QStringView text);
+std::string CutToTextCell(std::string_view utf8);
+
+#endif

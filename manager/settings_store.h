@@ -1,0 +1,54 @@
+// The manager's stored settings: text values under "ZEFO/ScaleManager".
+// Value names match without regard to case, so a value written as
+// "USB_bits" is the same value as one read as "USB_Bits".
+#ifndef ZEFO_MANAGER_SETTINGS_STORE_H
+#define ZEFO_MANAGER_SETTINGS_STORE_H
+
+#include <QSettings>
+#include <QString>
+
+namespace SettingName {
+inline constexpr char kLastUsed[] = "Last Used";
+inline constexpr char kComPort[] = "COM_port";
+inline constexpr char kComBaudrate[] = "COM_baudrate";
+inline constexpr char kComParity[] = "COM_parity";
+inline constexpr char kComBits[] = "COM_bits";
+inline constexpr char kUsbDevice[] = "USB_device";
+inline constexpr char kUsbBaud[] = "USB_baud";
+inline constexpr char kUsbBits[] = "USB_bits";
+inline constexpr char kUsbParity[] = "USB_parity";
+inline constexpr char kEthIp[] = "Eth_ip";
+inline constexpr char kEthPort[] = "Eth_port";
+inline constexpr char kLanguage[] = "Language";
+}  // namespace SettingName
+
+namespace SettingValue {
+inline constexpr char kLastUsedCom[] = "COM";
+inline constexpr char kLastUsedUsb[] = "USB";
+inline constexpr char kLastUsedEthernet[] = "Ethernet";
+inline constexpr char kLanguagePolish[] = "PL";
+inline constexpr char kLanguageEnglish[] = "ENG";
+}  // namespace SettingValue
+
+class SettingsStore {
+ public:
+  SettingsStore();
+
+  // The store holds at least one value.
+  bool Exists() const;
+  // A missing value, or one that is not text, reads as empty text.
+  QString Read(const QString& name) const;
+  bool Writable() const;
+  // Writes under the spelling already stored, if any, so that names that
+  // differ only in case never become two values.
+  void Write(const QString& name, const QString& value);
+  // Flushes to disk; false when the store could not be written.
+  bool Flush();
+
+ private:
+  QString StoredName(const QString& name) const;
+
+  QSettings settings_;
+};
+
+#endif

@@ -1,0 +1,136 @@
+#include "ui_texts.h"
+
+namespace {
+
+const char kKeyString[] =
+    "NoDLLExec#error#success#parse#reading#connErr#noAns#readErr#forbiddenCharInfo#forbiddenChar#"
+    "failDevSet#failRegSave#Y#N#dateTime#Nr#userID#prodID#net#gross#tare#unit#stb#filterHeader#"
+    "dateTimeHeader#mass#from#to#database#prod#user#settings#read#nrOfRecs#devInfo#type#nrSer#"
+    "prodDate#exportToCSV#conn#connKinds#baudrate#bits#parity#saveSet#ipAdrr#refresh";
+
+const TextTable* currentTexts = nullptr;
+
+}  // namespace
+
+const QStringList& TextKeys() {
+  static const QStringList keys = QString::fromLatin1(kKeyString).split(QLatin1Char('#'));
+  return keys;
+}
+
+const TextTable& PolishTexts() {
+  static const TextTable texts = {
+      QStringLiteral("Nie znaleziono ZEFOScale.dll. Program zostanie zakończony."),
+      QStringLiteral("Błąd!"),
+      QStringLiteral("Sukces!"),
+      QStringLiteral("Parsowanie"),
+      QStringLiteral("Odczyt"),
+      QStringLiteral("Nie udało się połączyć!"),
+      QStringLiteral("Pusta odpowiedź."),
+      QStringLiteral("Błąd odczytu danych"),
+      QStringLiteral("W tym polu można wprowadzać tylko cyfry i znak dziesiętny."),
+      QStringLiteral("Nieprawidłowy znak"),
+      QStringLiteral("Błąd ustawień urządzenia."),
+      QStringLiteral("Błąd zapisu ustawień do rejestru"),
+      QStringLiteral("Tak"),
+      QStringLiteral("Nie"),
+      QStringLiteral("Data_Czas"),
+      QStringLiteral("Numer"),
+      QStringLiteral("ID_uzytkownika"),
+      QStringLiteral("ID_produktu"),
+      QStringLiteral("Netto"),
+      QStringLiteral("Brutto"),
+      QStringLiteral("Tara"),
+      QStringLiteral("Jednostka"),
+      QStringLiteral("Stabilnosc"),
+      QStringLiteral("Filtrowanie rekordów:"),
+      QStringLiteral("Data i czas:"),
+      QStringLiteral("Masa:"),
+      QStringLiteral("od"),
+      QStringLiteral("do"),
+      QStringLiteral("Bazy danych:"),
+      QStringLiteral("Produkt:"),
+      QStringLiteral("Użytkownik:"),
+      QStringLiteral("Ustawienia"),
+      QStringLiteral("Odczytaj"),
+      QStringLiteral("Liczba znalezionych rekordów:"),
+      QStringLiteral("Informacje o urządzeniu:"),
+      QStringLiteral("Typ:"),
+      QStringLiteral("Nr seryjny:"),
+      QStringLiteral("Data produkcji:"),
+      QStringLiteral("Eksport do CSV"),
+      QStringLiteral("Połączenie"),
+      QStringLiteral("Rodzaj:"),
+      QStringLiteral("Prędkość"),
+      QStringLiteral("Ilość bitów"),
+      QStringLiteral("Parzystość"),
+      QStringLiteral("Zapisz Ustawienia"),
+      QStringLiteral("Adres IP"),
+      QStringLiteral("Wykryj porty COM i USB"),
+  };
+  return texts;
+}
+
+const TextTable& EnglishTexts() {
+  static const TextTable texts = {
+      QStringLiteral("ZEFOScale.dll not found. Program will be terminated."),
+      QStringLiteral("Error!"),
+      QStringLiteral("Success!"),
+      QStringLiteral("Parsing"),
+      QStringLiteral("Reading"),
+      QStringLiteral("Couldn't connect!"),
+      QStringLiteral("No answer"),
+      QStringLiteral("Error reading data"),
+      QStringLiteral("This field accepts only digits and decimal character"),
+      QStringLiteral("Wrong character"),
+      QStringLiteral("failed to set device"),
+      QStringLiteral("Failed to save settings in registry"),
+      QStringLiteral("Yes"),
+      QStringLiteral("No"),
+      QStringLiteral("Date_Time"),
+      QStringLiteral("Number"),
+      QStringLiteral("UserID"),
+      QStringLiteral("ProductID"),
+      QStringLiteral("Net"),
+      QStringLiteral("Gross"),
+      QStringLiteral("Tare"),
+      QStringLiteral("Unit"),
+      QStringLiteral("Stability"),
+      QStringLiteral("Filtering records:"),
+      QStringLiteral("Date and time:"),
+      QStringLiteral("Mass:"),
+      QStringLiteral("from"),
+      QStringLiteral("to"),
+      QStringLiteral("Databases:"),
+      QStringLiteral("Product:"),
+      QStringLiteral("User:"),
+      QStringLiteral("Settings"),
+      QStringLiteral("Read"),
+      QStringLiteral("Number of records found:"),
+      QStringLiteral("Device informations:"),
+      QStringLiteral("Type:"),
+      QStringLiteral("    Serial Nr:"),
+      QStringLiteral("Production date:"),
+      QStringLiteral("Export to CSV"),
+      QStringLiteral("Connection"),
+      QStringLiteral("Kinds"),
+      QStringLiteral("Baudrate"),
+      QStringLiteral("Number of bits"),
+      QStringLiteral("Parity"),
+      QStringLiteral("Save Settings"),
+      QStringLiteral("IP Address"),
+      QStringLiteral("Check ports"),
+  };
+  return texts;
+}
+
+const TextTable& CurrentTexts() { return currentTexts != nullptr ? *currentTexts : PolishTexts(); }
+
+void UseTexts(const TextTable& texts) { currentTexts = &texts; }
+
+QString UiText(QStringView key) {
+  const QStringList& keys = TextKeys();
+  for (qsizetype index = 0; index < keys.size(); ++index) {
+    if (key.compare(keys[index], Qt::CaseInsensitive) == 0) return CurrentTexts()[static_cast<std::size_t>(index)];
+  }
+  return {};
+}
