@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net_peers.h"
+#include "transports/ethernet.h"
+
+namespace zefo::testing {
+namespace {
+
+std::string Parameter(CEthernet& transport, const char* name) {
+  const char* answer = transport.GetParameter(name);
+  return answer == nullptr ? "<none>" : answer;
+}
+
+void Configure(CEthernet& transport, const std::string& ip, std::uint16_t port,
+               std::vector<std::pair<const char*, const char*>> more = {}) {
+  ASSERT_TRUE(transport.SetParameter("ip", ip.c_str()));
+  ASSERT_TRUE(transport.SetParameter("port", std::to_string(port).c_str()));
+  for (const auto& [name, value] : more) ASSERT_TRUE(transport.SetParameter(name, value));
+}
+
+// Receives until `expected` bytes came or a generous limit passed.
+std::string ReceiveAtLeast(CEthernet& transport, std::size_t expected) {
+  std::string all;
+  WaitUntil([&] {
+    std::string chunk;
+    int count = 1;
+    transport.Receive(chunk, count);
+    all += chunk;
+    return all.size() >= expected;
+  });
+  return all;
+}
+
+class EthernetSockets : public ::testing::Test {
+ protected:
+  TemporaryWorkingDirectory directory_;
+  std::string Log() const { return ReadWholeFile(directory_.Path() / "EthLog.log"); }
+};
+
+// Every failure answers false, leaves one log line with the system's code
+// and says why in "lasterror".
+struct FailureCase {
+  const char* what;
+  std::function<bool(CEthernet&, std::uint16_t refusingPort)> act;
+  int code;
+  std::string reasonStart;
+};
+
+std::ostream& operator<<(std::ostream& out, const FailureCase& c) { return out << c.what; }
+
+class EthernetFailure : public EthernetSockets, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(EthernetFailure, AnswersFalseLogsOneLineAndSaysWhy) {
+  RefusingPort refusing;
+  CEthernet transport;
+  EXPECT_FALSE(GetParam().act(transport, refusing.Port()));
+  EXPECT_FALSE(transport.IsOpen());
+  const std::string log = Log();
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+  EXPECT_TRUE(log.ends_with(" " + std::to_string(GetParam().code) + " \r\r\n")) << log;
+  const std::string reason = Parameter(transport, "lasterror");
+  EXPECT_TRUE(reason.starts_with(GetParam().reasonStart)) << reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, EthernetFailure,
+    ::testing::Values(
+        FailureCase{"tcp connect refused",
+                    [](CEthernet& ethernet, std::uint16_t port) {
+                      ethernet.SetParameter("ip", "127.0.0.1");
+                      ethernet.SetParameter("port", std::to_string(port).c_str());
+                      return ethernet.Open();
+                    },
+                    ECONNREFUSED, "connection refused by 127.0.0.1:"},
+        FailureCase{"bad address text",
+                    [](CEthernet& ethernet, std::uint16_t) {
+                      ethernet.SetParameter("ip", "abc");
+                      ethernet.SetParameter("port", "5000");
+                      return ethernet.Open();
+                    },
+                    EINVAL, "bad address text 'abc'"},
+        FailureCase{"host name instead of address",
+                    [](CEthernet& ethernet, std::uint16_t) {
+                      ethernet.SetParameter("ip", "localhost");
+                      ethernet.SetParameter("protokol", "udp");
+                      return ethernet.Open();
+                    },
+                    EINVAL, "bad address text 'localhost'"},
+        FailureCase{"send while closed", [](CEthernet& ethernet, std::uint16_t) { return ethernet.Send("ST\r\n"); }, ENOTCONN,
+                    "cannot send: the connection is not open"}),
+    [](const auto& testInfo) {
+      std::string name = testInfo.param.what;
+      std::replace(name.begin(), name.end(), ' ', '_');
+      return name;
+    });
+
+TEST_F(EthernetSockets, RefusedConnectNamesTheAddressAndWhatToCheck) {
+  RefusingPort refusing;
+  CEthernet transport;
+  Configure(transport, "127.0.0.1", refusing.Port());
+  EXPECT_FALSE(transport.Open());
+  EXPECT_EQ(Parameter(transport, "lasterror"), "connection refused by 127.0.0.1:" + std::to_string(refusing.Port()) +
+                                                   ": is the module on and the port right?");
+}
+
+TEST_F(EthernetSockets, CloseOnAClosedTransportAnswersTrueAndWritesNothing) {
+  CEthernet transport;
+  EXPECT_TRUE(transport.Close());
+  EXPECT_FALSE(std::filesystem::exists(directory_.Path() / "EthLog.log"));
+}
+
+TEST_F(EthernetSockets, ReceiveOnAClosedTransportDeliversNothing) {
+  CEthernet transport;
+  std::string out = "kept?";
+  int count = 10;
+  EXPECT_FALSE(transport.Receive(out, count));
+  EXPECT_EQ(count, 0);
+}
+
+TEST_F(EthernetSockets, TcpCarriesBothWaysAndCloseIsClean) {
+  TcpServer server;
+  CEthernet transport;
+  Configure(transport, "127.0.0.1", server.Port());
+  ASSERT_TRUE(transport.Open());
+  ASSERT_TRUE(server.Accept(Milliseconds(5000)));
+  ASSERT_TRUE(transport.Send("Salibiprn\r\n"));
+  EXPECT_EQ(server.Read(11, Milliseconds(5000)), "Salibiprn\r\n");
+  server.Write("Malibiprn\r\n");
+  EXPECT_EQ(ReceiveAtLeast(transport, 11), "Malibiprn\r\n");
+  EXPECT_TRUE(transport.Close());
+  EXPECT_FALSE(transport.IsOpen());
+  EXPECT_FALSE(std::filesystem::exists(directory_.Path() / "EthLog.log"));
+}
+
+// A zero byte is data like any other, whichever way it travels.
+TEST_F(EthernetSockets, TextWithAZeroByteTravelsWhole) {
+  const std::string text("AB\0CD\r\n", 7);
+  TcpServer server;
+  CEthernet transport;
+  Configure(transport, "127.0.0.1", server.Port());
+  ASSERT_TRUE(transport.Open());
+  ASSERT_TRUE(server.Accept(Milliseconds(5000)));
+  ASSERT_TRUE(transport.Send(text));
+  EXPECT_EQ(server.Read(text.size(), Milliseconds(5000)), text);
+  server.Write(text);
+  EXPECT_EQ(ReceiveAtLeast(transport, text.size()), text);
+}
+
+TEST_F(EthernetSockets, UdpSendsOneDatagramFromAPortThatWasBoundAtOpen) {
+  UdpPeer scale("127.0.0.1");
+  CEthernet transport;
+  Configure(transport, "127.0.0.1", scale.Port(), {{"protokol", "udp"}});
+  ASSERT_TRUE(transport.Open());
+  ASSERT_TRUE(transport.Send(std::string("V\0x", 3)));
+  const auto datagram = scale.Receive(Milliseconds(5000));
+  ASSERT_TRUE(datagram);
+  EXPECT_EQ(datagram->bytes, std::string("V\0x", 3));
+  EXPECT_NE(datagram->port, 0);
+  EXPECT_TRUE(transport.Close());
+  EXPECT_FALSE(std::filesystem::exists(directory_.Path() / "EthLog.log"));
+}
+
+// In unicast mode only the remote address and port are heard; whatever a
+// stranger sent first must be gone by the time the scale's reply arrives.
+struct StrangerCase {
+  const char* what;
+  const char* address;
+};
+
+std::ostream& operator<<(std::ostream& out, const StrangerCase& c) { return out << c.what; }
+
+class EthernetUnicastStranger : public EthernetSockets, public ::testing::WithParamInterface<StrangerCase> {};
+
+TEST_P(EthernetUnicastStranger, IsIgnored) {
+  UdpPeer scale("127.0.0.1");
+  UdpPeer stranger(GetParam().address);
+  CEthernet transport;
+  Configure(transport, "127.0.0.1", scale.Port(), {{"protokol", "udp"}});
+  ASSERT_TRUE(transport.Open());
+  ASSERT_TRUE(transport.Send("SI\r\n"));
+  const auto request = scale.Receive(Milliseconds(5000));
+  ASSERT_TRUE(request);
+  stranger.SendTo("stranger\r\n", request->address, request->port);
+  scale.SendTo("MI\r\n", request->address, request->port);
+  EXPECT_EQ(ReceiveAtLeast(transport, 4), "MI\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Strangers, EthernetUnicastStranger,
+                         ::testing::Values(StrangerCase{"OtherAddress", "127.0.0.4"},
+                                           StrangerCase{"SameAddressOtherPort", "127.0.0.1"}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.what); });
+
+TEST_F(EthernetSockets, ReceiveDeliversEverythingWaitingWhateverCountAsked) {
+  UdpPeer scale("127.0.0.1");
+  CEthernet transport;
+  // Broadcast mode notes every block, which shows when both have arrived.
+  Configure(transport, "127.0.0.1", scale.Port(), {{"routing", "broadcast"}});
+  ASSERT_TRUE(transport.Open());
+  ASSERT_TRUE(transport.Send("SI\r\n"));
+  const auto request = scale.Receive(Milliseconds(5000));
+  ASSERT_TRUE(request);
+  scale.SendTo("first\r\n", request->address, request->port);
+  scale.SendTo("second\r\n", request->address, request->port);
+  ASSERT_TRUE(WaitUntil([&] { return Parameter(transport, "broadcastip") == "127.0.0.1\r\n127.0.0.1\r\n"; }));
+  std::string out;
+  int count = 1;
+  EXPECT_TRUE(transport.Receive(out, count));
+  EXPECT_EQ(out, "first\r\nsecond\r\n");
+  EXPECT_EQ(count, 15);
+  // A send starts a new round: the list and anything unread are dropped.
+  ASSERT_TRUE(transport.Send("SI\r\n"));
+  EXPECT_EQ(Parameter(transport, "broadcastip"), "");
+}
+
+TEST_F(EthernetSockets, ReceiveReturnsAtOnceWhenTextIsWaiting) {
+  UdpPeer scale("127.0.0.1");
+  CEthernet transport;
+  Configure(transport, "127.0.0.1", scale.Port(), {{"routing", "broadcast"}});
+  ASSERT_TRUE(transport.Open());
+  ASSERT_TRUE(transport.Send("SI\r\n"));
+  const auto request = scale.Receive(Milliseconds(5000));
+  ASSERT_TRUE(request);
+  // Each round the block is already waiting when Receive is called; with a
+  // 100 ms stall per call the rounds would take two seconds together.
+  constexpr int kRounds = 20;
+  std::chrono::steady_clock::duration inReceive{};
+  for (int round = 1; round <= kRounds; ++round) {
+    scale.SendTo("x", request->address, request->port);
+    ASSERT_TRUE(WaitUntil([&] { return Parameter(transport, "broadcastip").size() == std::size_t(round) * 11; }));
+    const auto start = std::chrono::steady_clock::now();
+    std::string out;
+    int count = 1;
+    transport.Receive(out, count);
+    inReceive += std::chrono::steady_clock::now() - start;
+    ASSERT_EQ(out, "x");
+  }
+  EXPECT_LT(inReceive, std::chrono::milliseconds(1000));
+}
+
+TEST_F(EthernetSockets, ReceiveOnASilentConnectionWaitsAndDeliversNothing) {
+  UdpPeer scale("127.0.0.1");
+  CEthernet transport;
+  Configure(transport, "127.0.0.1", scale.Port(), {{"protokol", "udp"}});
+  ASSERT_TRUE(transport.Open());
+  const auto start = std::chrono::steady_clock::now();
+  std::string out;
+  int count = 10;
+  EXPECT_FALSE(transport.Receive(out, count));
+  EXPECT_EQ(count, 0);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(90));
+}
+
+}  // namespace
+}  // namespace zefo::testing
