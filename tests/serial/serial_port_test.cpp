@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -286,15 +287,41 @@ TEST_F(SerialPortOverPty, AFailedOpenSaysWhyInPlainWords) {
   }
 }
 
-TEST_F(SerialPortOverPty, PermissionProblemsNameTheDialoutGroup) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root opens any device";
+// The "lasterror" of opening COM11 mapped to `path`, as an ordinary user:
+// root opens any file, so as root the attempt runs in a child process that
+// has dropped to "nobody".
+std::string OpenFailureAsOrdinaryUser(const std::string& path) {
+  const auto attempt = [&] {
+    ::setenv(kComPortsVariable, ("COM11=" + path).c_str(), 1);
+    CSerialPort port;
+    port.SetParameter("COM", "11");
+    return port.Open() ? std::string("opened") : Text(port.GetParameter("lasterror"));
+  };
+  if (::geteuid() != 0) return attempt();
+  int answer[2];
+  if (::pipe(answer) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(answer[0]);
+    const std::string text = ::setgid(65534) == 0 && ::setuid(65534) == 0 ? attempt() : "cannot drop root";
+    [[maybe_unused]] const auto written = ::write(answer[1], text.data(), text.size());
+    ::_exit(0);
+  }
+  ::close(answer[1]);
+  std::string text;
+  char chunk[256];
+  for (ssize_t got; (got = ::read(answer[0], chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<std::size_t>(got));
+  ::close(answer[0]);
+  ::waitpid(child, nullptr, 0);
+  return text;
+}
+
+TEST(SerialPortAccess, PermissionProblemsNameTheDialoutGroup) {
   const std::string path = ::testing::TempDir() + "zefo-locked-tty";
   std::ofstream(path).put('x');
   std::filesystem::permissions(path, std::filesystem::perms::none);
-  MapPorts("COM11=" + path);
-  ASSERT_TRUE(port_.SetParameter("COM", "11"));
-  EXPECT_FALSE(port_.Open());
-  EXPECT_EQ(LastError(), "permission denied on " + path + ": add the user to the dialout group (Permission denied)");
+  EXPECT_EQ(OpenFailureAsOrdinaryUser(path),
+            "permission denied on " + path + ": add the user to the dialout group (Permission denied)");
   std::filesystem::remove(path);
 }
 
