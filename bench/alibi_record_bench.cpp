@@ -71,7 +71,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const auto& run : runs) {
-      const double seconds = run.GetAdjustedRealTime() / 1000.0;  // milliseconds per pass
+      // CPU time: the machines are shared, wall time swings with the neighbours.
+      const double seconds = run.GetAdjustedCPUTime() / 1000.0;  // milliseconds per pass
       (run.benchmark_name() == "SplitAtSemicolons" ? limit_ : parse_) = seconds;
     }
   }

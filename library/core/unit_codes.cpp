@@ -33,6 +33,16 @@ bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
 }
 
 std::int32_t UnitCodeOfText(std::string_view text) {
+  // A text that is exactly a unit name gives that name's code: no name
+  // tried before it is contained in it. This is the usual record field.
+  if (text.size() <= 3) {
+    for (const auto& [name, code] : kUnitNames) {
+      if (name.size() == text.size() &&
+          std::equal(name.begin(), name.end(), text.begin(), [](char a, char b) { return Lower(a) == Lower(b); })) {
+        return code;
+      }
+    }
+  }
   for (const auto& [name, code] : kUnitNames) {
     if (ContainsIgnoringCase(text, name)) return code;
   }

@@ -1,0 +1,17 @@
+#ifndef ZEFO_TOOLS_CLI_COMMANDS_H
+#define ZEFO_TOOLS_CLI_COMMANDS_H
+
+#include "cli_options.h"
+#include "zefoscale.h"
+
+namespace zefocli {
+
+// Runs the command; returns the process exit code.
+int RunCommand(CZEFOScaleInterface& scale, const CliOptions& options);
+
+// Reads the whole alibi memory and prints it; returns the exit code.
+int ReadAlibiMemory(CZEFOScaleInterface& scale);
+
+}  // namespace zefocli
+
+#endif
