@@ -32,6 +32,7 @@ constexpr int kFilterPanelHeight = 145;
 constexpr int kSettingsPanelWidth = 202;
 constexpr int kStatusPanelWidth = 70;
 constexpr int kShortEditWidth = 70;
+constexpr int kTextEditWidth = 50;
 
 template <typename Widget>
 Widget* Named(Widget* widget, const char* name) {
@@ -65,8 +66,9 @@ QLineEdit* AddLabeledEdit(QFormLayout* form, QLabel*& label, const char* name, c
 
 QFormLayout* CompactForm(QWidget* parent) {
   auto* form = new QFormLayout(parent);
-  form->setContentsMargins(6, 2, 6, 2);
+  form->setContentsMargins(3, 2, 3, 2);
   form->setVerticalSpacing(3);
+  form->setHorizontalSpacing(4);
   form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
   return form;
 }
@@ -108,15 +110,17 @@ QWidget* TMainForm::CreateFilterPanel() {
   Panel1->setFixedHeight(kFilterPanelHeight);
   MakeWhite(Panel1);
   auto* panelLayout = new QHBoxLayout(Panel1);
-  panelLayout->setContentsMargins(4, 2, 4, 4);
+  panelLayout->setContentsMargins(2, 2, 2, 2);
   GroupBox2 = Named(new QGroupBox(Panel1), "GroupBox2");
   panelLayout->addWidget(GroupBox2);
   auto* row = new QHBoxLayout(GroupBox2);
-  row->setContentsMargins(4, 2, 4, 2);
+  row->setContentsMargins(3, 2, 3, 2);
+  row->setSpacing(4);
 
   gbDataCzas = Named(new QGroupBox(GroupBox2), "gbDataCzas");
   auto* dates = new QGridLayout(gbDataCzas);
-  dates->setContentsMargins(6, 2, 6, 2);
+  dates->setContentsMargins(3, 2, 3, 2);
+  dates->setHorizontalSpacing(4);
   chbDataOd = Named(new QCheckBox(gbDataCzas), "chbDataOd");
   chbDataDo = Named(new QCheckBox(gbDataCzas), "chbDataDo");
   dtpDataOd = Named(new QDateEdit(gbDataCzas), "dtpDataOd");
@@ -124,7 +128,12 @@ QWidget* TMainForm::CreateFilterPanel() {
   dtpCzasOd = Named(new QTimeEdit(gbDataCzas), "dtpCzasOd");
   dtpCzasDo = Named(new QTimeEdit(gbDataCzas), "dtpCzasDo");
   for (QDateEdit* date : {dtpDataOd, dtpDataDo}) date->setCalendarPopup(true);
-  for (QTimeEdit* time : {dtpCzasOd, dtpCzasDo}) time->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+  // Times are typed or stepped with the arrow keys; the window has no room
+  // for spin buttons.
+  for (QTimeEdit* time : {dtpCzasOd, dtpCzasDo}) {
+    time->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    time->setButtonSymbols(QAbstractSpinBox::NoButtons);
+  }
   dates->addWidget(chbDataOd, 0, 0);
   dates->addWidget(dtpDataOd, 0, 1);
   dates->addWidget(dtpCzasOd, 0, 2);
@@ -140,6 +149,7 @@ QWidget* TMainForm::CreateFilterPanel() {
   auto* massForm = CompactForm(gbMasa);
   leMasaOd = AddLabeledEdit(massForm, leMasaOdLabel, "leMasaOd", "leMasaOdLabel");
   leMasaDo = AddLabeledEdit(massForm, leMasaDoLabel, "leMasaDo", "leMasaDoLabel");
+  for (QLineEdit* edit : {leMasaOd, leMasaDo}) edit->setMaximumWidth(kShortEditWidth);
   massColumn->addWidget(gbMasa);
   row->addLayout(massColumn);
 
@@ -154,9 +164,11 @@ QWidget* TMainForm::CreateFilterPanel() {
   auto* databaseForm = CompactForm(GroupBox3);
   leProdukt = AddLabeledEdit(databaseForm, leProduktLabel, "leProdukt", "leProduktLabel");
   leUzytkownik = AddLabeledEdit(databaseForm, leUzytkownikLabel, "leUzytkownik", "leUzytkownikLabel");
+  for (QLineEdit* edit : {leProdukt, leUzytkownik}) edit->setMinimumWidth(kTextEditWidth);
   row->addWidget(GroupBox3);
 
-  auto* actions = new QVBoxLayout;
+  auto* actions = new QGridLayout;
+  actions->setSpacing(4);
   Label5 = Named(new QLabel(GroupBox2), "Label5");
   Label5->setWordWrap(true);
   lbLiczbaRekordow = BoldLabel("lbLiczbaRekordow", GroupBox2);
@@ -164,18 +176,15 @@ QWidget* TMainForm::CreateFilterPanel() {
   btnOdczytaj = Named(new QPushButton(GroupBox2), "btnOdczytaj");
   btnCsvExport = Named(new QPushButton(GroupBox2), "btnCsvExport");
   btnCsvExport->setEnabled(false);
-  actions->addWidget(Label5);
-  actions->addWidget(lbLiczbaRekordow);
-  actions->addStretch(1);
-  auto* readRow = new QHBoxLayout;
-  readRow->addWidget(btnOdczytaj);
-  readRow->addWidget(btnCsvExport);
-  actions->addLayout(readRow);
-  actions->addWidget(btnUstawienia);
-  row->addLayout(actions);
-
   Image1 = Named(new ScalePicture(GroupBox2), "Image1");
-  row->addWidget(Image1, 1);
+  actions->addWidget(Label5, 0, 0);
+  actions->addWidget(lbLiczbaRekordow, 1, 0);
+  actions->addWidget(Image1, 0, 1, 3, 1);
+  actions->setRowStretch(2, 1);
+  actions->addWidget(btnOdczytaj, 3, 0);
+  actions->addWidget(btnUstawienia, 3, 1);
+  actions->addWidget(btnCsvExport, 4, 0, 1, 2);
+  row->addLayout(actions, 1);
   return Panel1;
 }
 
@@ -272,6 +281,7 @@ QWidget* TMainForm::CreateConnectionGroup() {
   Label8 = Named(new QLabel(COM_group), "Label8");
   parity = DropDownList("parity", COM_group);
   serial->addRow(Label8, parity);
+  for (QLabel* caption : {Label6, Label7, Label8}) caption->setWordWrap(true);
   column->addWidget(COM_group);
 
   Ethernet_group = Named(new QGroupBox(QStringLiteral("Ethernet"), Polaczenie), "Ethernet_group");

@@ -52,7 +52,7 @@ void PaintScale(QPainter& painter) {
 
 ScalePicture::ScalePicture(QWidget* parent) : QWidget(parent) {
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-  setMinimumSize(60, 50);
+  setMinimumSize(0, 0);
 }
 
 QSize ScalePicture::sizeHint() const { return {120, 100}; }

@@ -6,7 +6,8 @@
 #include <memory>
 
 RadioGroup::RadioGroup(int columns, QWidget* parent) : QGroupBox(parent), columns_(columns), grid_(new QGridLayout(this)) {
-  grid_->setContentsMargins(6, 2, 6, 2);
+  grid_->setContentsMargins(3, 2, 3, 2);
+  grid_->setHorizontalSpacing(4);
   connect(&buttons_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
     if (checked) emit ItemSelected(id);
   });
