@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <exception>
 #include <stdexcept>
 
@@ -74,19 +75,56 @@ void AddColumnForTag(std::vector<ColumnDef>& columns, const QString& tag, const 
   }
 }
 
-// Adds one in the last place of the decimal digits in [begin, end); true
-// when the carry runs out of the front.
-bool CarryOut(char* begin, char* end) {
-  for (char* digit = end; digit != begin;) {
-    --digit;
-    if (*digit == '.') continue;
-    if (*digit != '9') {
-      ++*digit;
-      return false;
-    }
-    *digit = '0';
+// The shortest decimal text that reads back as this float, which is what
+// the scale wrote, in fixed notation: 1e20 as 1 and twenty zeros.
+std::string ShortestFixed(float value) {
+  char scientific[32];
+  const char* end = std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific).ptr;
+  std::string_view text(scientific, static_cast<std::size_t>(end - scientific));
+  std::string out;
+  if (text.front() == '-') {
+    out += '-';
+    text.remove_prefix(1);
   }
-  return true;
+  const auto e = text.find('e');
+  std::string digits;
+  for (const char c : text.substr(0, e)) {
+    if (c != '.') digits += c;
+  }
+  std::string_view exponentText = text.substr(e + 1);
+  if (exponentText.front() == '+') exponentText.remove_prefix(1);
+  int exponent = 0;
+  std::from_chars(exponentText.data(), exponentText.data() + exponentText.size(), exponent);
+  if (exponent < 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-exponent - 1), '0');
+    out += digits;
+    return out;
+  }
+  const auto wholeDigits = static_cast<std::size_t>(exponent) + 1;
+  if (digits.size() <= wholeDigits) {
+    out += digits;
+    out.append(wholeDigits - digits.size(), '0');
+  } else {
+    out += digits.substr(0, wholeDigits);
+    out += '.';
+    out += digits.substr(wholeDigits);
+  }
+  return out;
+}
+
+// Adds one in the last place of a decimal text, carrying to the left.
+void AddOneInLastPlace(std::string& text) {
+  const std::size_t first = text.front() == '-' ? 1 : 0;
+  for (std::size_t i = text.size(); i-- > first;) {
+    if (text[i] == '.') continue;
+    if (text[i] != '9') {
+      ++text[i];
+      return;
+    }
+    text[i] = '0';
+  }
+  text.insert(first, 1, '1');
 }
 
 }  // namespace
@@ -147,24 +185,17 @@ QTime ScaleTimeOfDay(std::string_view text) {
 }
 
 double RoundToDecimals(float value, int decimals) {
-  const int places = decimals > 0 ? decimals : 0;
-  // The shortest text that reads back as this float is what the scale wrote.
-  char text[80];
-  char* end = std::to_chars(text + 1, text + sizeof text, value, std::chars_format::fixed).ptr;
-  char* const digits = text[1] == '-' ? text + 2 : text + 1;
-  char* begin = text + 1;
-  char* const point = std::find(digits, end, '.');
-  if (point != end && end - point - 1 > places) {
-    const bool roundUp = point[places + 1] >= '5';
-    end = places == 0 ? point : point + places + 1;
-    if (roundUp && CarryOut(digits, end)) {
-      // 9.96 to one place: the carry needs a digit in front.
-      *--begin = '1';
-      if (digits != text + 1) std::swap(begin[0], begin[1]);
-    }
+  if (!std::isfinite(value)) return value;
+  const std::size_t places = decimals > 0 ? static_cast<std::size_t>(decimals) : 0;
+  std::string text = ShortestFixed(value);
+  const auto point = text.find('.');
+  if (point != std::string::npos && text.size() - point - 1 > places) {
+    const bool roundUp = text[point + places + 1] >= '5';
+    text.resize(places == 0 ? point : point + places + 1);
+    if (roundUp) AddOneInLastPlace(text);
   }
   double rounded = 0;
-  std::from_chars(begin, end, rounded);
+  std::from_chars(text.data(), text.data() + text.size(), rounded);
   return rounded + 0.0;  // no negative zero
 }
 

@@ -1,0 +1,136 @@
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "csvexport.h"
+#include "record_reading.h"
+#include "record_table.h"
+#include "record_table_model.h"
+
+namespace {
+
+const QLocale kPolish(QLocale::Polish, QLocale::Poland);
+const ColumnTitles kPolishTitles{"Data_Czas", "Netto", "Brutto",     "Tara",      "Numer",
+                                 "ID_uzytkownika", "ID_produktu", "Jednostka", "Stabilnosc"};
+const QString kHeader = "REC_ID;TIME;NUM;USER_ID;PROD_ID;NET;GROSS;TARE;UNIT;STB\r\n";
+const std::string kTitleLine =
+    "RecID;Data_Czas;Numer;ID_uzytkownika;ID_produktu;Netto;Brutto;Tara;Jednostka;Stabilnosc;\r\n";
+const std::string kFirstLine = "7;28.06.2024 16:45:07;12;ADMIN;Łódź 7;12,346;13,5;1,154;kg;Tak;\r\n";
+const std::string kSecondLine = "8;29.06.2024;0;;B1047;0;1e+20;-0,5;;Nie;\r\n";
+
+class CsvExportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    QLocale::setDefault(kPolish);
+    model.Reshape([](RecordTable& table) {
+      table.DefineColumns(BuildColumns(kHeader, kPolishTitles));
+      table.Activate();
+    });
+    AlibiRecord record{7, "2024-06-28", "16:45:07", 12, "ADMIN", "Łódź 7", 12.3456f, 13.5f, 1.1544f, 4, 3, true};
+    AppendRecord(model.TableForAppending(), record, {"Tak", "Nie"}, kPolish);
+    // Midnight shows no time; a huge mass keeps its general form; no unit text.
+    record = AlibiRecord{8, "2024-06-29", "", 0, "", "B1047", 0.0f, 1e20f, -0.5f, 0, 0, false};
+    record.decimals = 1;
+    AppendRecord(model.TableForAppending(), record, {"Tak", "Nie"}, kPolish);
+    SetFilter("");
+  }
+
+  void TearDown() override { QLocale::setDefault(QLocale::c()); }
+
+  void SetFilter(const QString& expression) {
+    model.Reshape([&](RecordTable& table) {
+      table.SetFilter(expression, !expression.isEmpty(), kPolish);
+      table.Refilter();
+    });
+  }
+
+  std::string Export() {
+    Csvexport::ExportTableToCsv(model.Table(), {0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
+                                {"RecID", "Data_Czas", "Numer", "ID_uzytkownika", "ID_produktu", "Netto", "Brutto",
+                                 "Tara", "Jednostka", "Stabilnosc"},
+                                path, kPolish);
+    return Contents();
+  }
+
+  std::string Contents() const {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll().toStdString();
+  }
+
+  QTemporaryDir dir;
+  QString path = dir.filePath("export.csv");
+  RecordTableModel model;
+};
+
+TEST_F(CsvExportTest, WritesTitleAndRowsByteForByte) {
+  EXPECT_EQ(Export(), kTitleLine + kFirstLine + kSecondLine);
+}
+
+TEST_F(CsvExportTest, WritesOnlyTheRowsThatPassTheFilter) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"ID_produktu like '%ódź%'", kTitleLine + kFirstLine},
+      {"Netto<=0,000000", kTitleLine + kSecondLine},
+      {"RecID>=100", kTitleLine},
+  };
+  for (const auto& [filter, expected] : cases) {
+    SetFilter(filter);
+    EXPECT_EQ(Export(), expected) << filter;
+  }
+}
+
+TEST_F(CsvExportTest, ReplacesAnExistingFile) {
+  {
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write(std::string(100000, 'x').c_str());
+  }
+  SetFilter("RecID>=100");
+  EXPECT_EQ(Export(), kTitleLine);
+}
+
+TEST_F(CsvExportTest, FileThatCannotBeCreatedIsAnErrorNamingIt) {
+  path = dir.filePath("missing/export.csv");
+  try {
+    Export();
+    FAIL() << "no error";
+  } catch (const std::runtime_error& error) {
+    EXPECT_NE(std::string(error.what()).find("missing/export.csv"), std::string::npos) << error.what();
+    EXPECT_NE(std::string(error.what()).find("No such file"), std::string::npos) << error.what();
+  }
+}
+
+TEST_F(CsvExportTest, GridWritesItsColumnsInTheOrderShown) {
+  QTableView grid;
+  grid.setModel(&model);
+  grid.horizontalHeader()->moveSection(0, 9);  // RecID shown last
+  Csvexport::ExportGridToCsv(grid, path);
+  EXPECT_EQ(Contents(),
+            "Data_Czas;Numer;ID_uzytkownika;ID_produktu;Netto;Brutto;Tara;Jednostka;Stabilnosc;RecID;\r\n"
+            "28.06.2024 16:45:07;12;ADMIN;Łódź 7;12,346;13,5;1,154;kg;Tak;7;\r\n"
+            "29.06.2024;0;;B1047;0;1e+20;-0,5;;Nie;8;\r\n");
+}
+
+TEST_F(CsvExportTest, GridShowsTheSameTexts) {
+  QTableView grid;
+  grid.setModel(&model);
+  ASSERT_EQ(model.rowCount(), 2);
+  EXPECT_EQ(model.index(0, 1).data().toString(), "28.06.2024 16:45:07");
+  EXPECT_EQ(model.index(1, 6).data().toString(), "1e+20");
+  EXPECT_EQ(model.headerData(4, Qt::Horizontal).toString(), "ID_produktu");
+}
+
+TEST(CsvFileNameTest, AppendsTheExtensionOnlyWhenMissing) {
+  const std::pair<const char*, const char*> names[] = {{"report", "report.csv"},
+                                                       {"Report.CSV", "Report.CSV"},
+                                                       {"old.csv.bak", "old.csv.bak"},
+                                                       {"/tmp/a.txt", "/tmp/a.txt.csv"},
+                                                       {"/tmp/x.csv/report", "/tmp/x.csv/report"}};
+  for (const auto& [chosen, expected] : names) EXPECT_EQ(Csvexport::CsvFileName(chosen), expected) << chosen;
+}
+
+}  // namespace

@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include "filter_expression.h"
+#include "record_reading.h"
+#include "record_table.h"
+
+namespace {
+
+const QLocale kPolish(QLocale::Polish, QLocale::Poland);
+const QLocale kEnglish(QLocale::English, QLocale::UnitedStates);
+
+const ColumnTitles kPolishTitles{"Data_Czas", "Netto", "Brutto",     "Tara",      "Numer",
+                                 "ID_uzytkownika", "ID_produktu", "Jednostka", "Stabilnosc"};
+const ColumnTitles kEnglishTitles{"Date_Time", "Net", "Gross", "Tare", "Number", "UserID", "ProductID", "Unit",
+                                  "Stability"};
+const QString kHeader = "REC_ID;TIME;NUM;USER_ID;PROD_ID;NET;GROSS;TARE;UNIT;STB\r\n";
+
+struct Row {
+  std::int64_t id;
+  const char* date;
+  const char* time;
+  float net;
+  const char* product;
+  const char* user;
+};
+
+// Records around a midnight, with texts that look like the grammar.
+const Row kRows[] = {
+    {1, "2024-06-28", "00:00:00", 1.0f, "FLOUR25", "ADMIN"},
+    {2, "2024-06-28", "12:30:00", 1.5f, "B1047", "OP7"},
+    {3, "2024-06-29", "00:00:00", 2.25f, "O'BRIEN", "QC1"},
+    {4, "2024-06-29", "00:00:01", 7.0f, "salt and 7", "U7"},
+    {5, "2024-06-27", "23:59:59", 0.5f, "100%", "admin"},
+};
+
+RecordTable MakeTable(const ColumnTitles& titles, const QLocale& locale) {
+  RecordTable table;
+  table.DefineColumns(BuildColumns(kHeader, titles));
+  table.Activate();
+  for (const Row& row : kRows) {
+    AlibiRecord record{};
+    record.recordNumber = row.id;
+    record.date = row.date;
+    record.time = row.time;
+    record.userId = row.user;
+    record.productId = row.product;
+    record.net = row.net;
+    record.gross = row.net + 10;
+    record.decimals = 2;
+    AppendRecord(table, record, {"Tak", "Nie"}, locale);
+  }
+  return table;
+}
+
+std::vector<std::int64_t> PassingIds(const RecordTable& table) {
+  std::vector<std::int64_t> ids;
+  for (const auto row : table.VisibleRows()) ids.push_back(table.IntegerAt(row, 0));
+  return ids;
+}
+
+struct FilterCase {
+  const char* name;
+  const char* expression;
+  std::vector<std::int64_t> passing;
+};
+
+class PolishFilter : public ::testing::TestWithParam<FilterCase> {};
+
+TEST_P(PolishFilter, LetsExactlyTheMatchingRowsPass) {
+  RecordTable table = MakeTable(kPolishTitles, kPolish);
+  table.SetFilter(QString::fromUtf8(GetParam().expression), true, kPolish);
+  table.Refilter();
+  EXPECT_TRUE(table.FilterError().isEmpty()) << table.FilterError().toStdString();
+  EXPECT_EQ(PassingIds(table), GetParam().passing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Expressions, PolishFilter,
+    ::testing::Values(
+        FilterCase{"Empty", "", {1, 2, 3, 4, 5}},
+        FilterCase{"MassFromIsInclusive", "Netto>=1,500000", {2, 3, 4}},
+        FilterCase{"MassToIsInclusive", "Netto<=1,500000", {1, 2, 5}},
+        FilterCase{"WholeMass", "Netto>=7", {4}},
+        FilterCase{"GrossColumn", "Brutto<=11", {1, 5}},
+        FilterCase{"Contains", "ID_produktu like '%7%'", {2, 4}},
+        FilterCase{"ContainsIsCaseSensitive", "ID_uzytkownika like '%admin%'", {5}},
+        FilterCase{"MassAndProduct", "Netto>=1,500000 and ID_produktu like '%7%'", {2, 4}},
+        FilterCase{"DoubledApostrophe", "ID_produktu like '%O''B%'", {3}},
+        FilterCase{"JoinerInsideQuotes", "ID_produktu like '% and %'", {4}},
+        FilterCase{"PercentIsLiteral", "ID_produktu like '%0%%'", {5}},
+        FilterCase{"DateRangeIncludesBothBounds",
+                   "Data_Czas>='28.06.2024 00:00:00' and Data_Czas<='29.06.2024 00:00:00'",
+                   {1, 2, 3}},
+        FilterCase{"DateFromOnly", "Data_Czas>='29.06.2024 00:00:01'", {4}},
+        FilterCase{"RecordRange", "RecID>=2 and RecID<=4", {2, 3, 4}},
+        FilterCase{"NoRowPasses", "RecID>=6", {}},
+        FilterCase{"AllPieces",
+                   "Data_Czas>='28.06.2024 00:00:00' and Data_Czas<='29.06.2024 23:59:59' and "
+                   "ID_produktu like '%7%' and ID_uzytkownika like '%7%' and Netto>=1,000000 and "
+                   "Netto<=7,000000 and RecID>=1 and RecID<=9",
+                   {2, 4}}),
+    [](const auto& testCase) { return testCase.param.name; });
+
+TEST(EnglishFilter, ReadsTheEnglishFormats) {
+  RecordTable table = MakeTable(kEnglishTitles, kEnglish);
+  table.SetFilter("Net>=1.500000 and Date_Time<='6/29/2024 12:00:00 AM'", true, kEnglish);
+  table.Refilter();
+  EXPECT_TRUE(table.FilterError().isEmpty()) << table.FilterError().toStdString();
+  EXPECT_EQ(PassingIds(table), (std::vector<std::int64_t>{2, 3}));
+}
+
+class MalformedFilter : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(MalformedFilter, IsRejectedAndLetsNoRowPass) {
+  RecordTable table = MakeTable(kPolishTitles, kPolish);
+  table.SetFilter(QString::fromUtf8(GetParam()), true, kPolish);
+  table.Refilter();
+  EXPECT_FALSE(table.FilterError().isEmpty());
+  EXPECT_EQ(table.PassingCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Expressions, MalformedFilter,
+    ::testing::Values("Netto>=1.5",  // the point is not the Polish decimal separator
+                      "Netto>1", "Netto=1", "Netto >= 1", "Nieznana>=1", "netto>=1", "ID_produktu>=5",
+                      "Netto like '%1%'", "ID_produktu like 'FLOUR'", "ID_produktu like '%FLOUR",
+                      "ID_produktu like '%O'B%'", "RecID>=abc", "RecID>=1,5", "RecID>=99999999999999999999",
+                      "RecID>=1 or RecID<=2", "RecID>=1 and ", "RecID>=1 AND RecID<=2", " and RecID>=1",
+                      "RecID>=1; drop", "Data_Czas>=28.06.2024", "Data_Czas>='32.13.2024 00:00:00'",
+                      "Data_Czas>='nonsense'", "(RecID>=1)"));
+
+TEST(FilterParse, ReadsEachPieceIntoItsCondition) {
+  const auto columns = BuildColumns(kHeader, kPolishTitles);
+  const auto parsed = ParseFilterExpression("RecID<=-3 and ID_produktu like '%a''b%' and Tara>=0,25", columns, kPolish);
+  ASSERT_TRUE(parsed.ok()) << parsed.error.toStdString();
+  ASSERT_EQ(parsed.conditions.size(), 3u);
+  EXPECT_EQ(parsed.conditions[0].test, FilterCondition::Test::AtMost);
+  EXPECT_EQ(parsed.conditions[0].integerBound, -3);
+  EXPECT_EQ(parsed.conditions[1].test, FilterCondition::Test::Contains);
+  EXPECT_EQ(parsed.conditions[1].text, "a'b");
+  EXPECT_EQ(parsed.conditions[2].column, 7);
+  EXPECT_DOUBLE_EQ(parsed.conditions[2].realBound, 0.25);
+}
+
+TEST(FilterParse, ErrorTellsWhere) {
+  const auto parsed = ParseFilterExpression("RecID>=1 and Netto>x", BuildColumns(kHeader, kPolishTitles), kPolish);
+  EXPECT_FALSE(parsed.ok());
+  EXPECT_TRUE(parsed.error.contains("character 19")) << parsed.error.toStdString();
+}
+
+TEST(FilterRows, EmptyCellsMeetNoBound) {
+  RecordTable table;
+  table.DefineColumns({{"Id", ColumnType::Int64}, {"Mass", ColumnType::Double}, {"When", ColumnType::DateTime}});
+  table.BeginRow();
+  table.PostRow();
+  const char* expressions[] = {"Id>=-9223372036854775808", "Id<=9223372036854775807", "Mass>=-1", "Mass<=1",
+                               "When>='1.01.1970 00:00:00'"};
+  for (const char* expression : expressions) {
+    table.SetFilter(expression, true, kPolish);
+    table.Refilter();
+    EXPECT_TRUE(table.FilterError().isEmpty()) << expression;
+    EXPECT_EQ(table.PassingCount(), 0u) << expression;
+  }
+}
+
+struct AddConditionCase {
+  QString expression;
+  bool flag;
+  QString expected;
+};
+
+TEST(AddConditionTest, JoinsOnlyFlaggedPieces) {
+  const AddConditionCase cases[] = {{"", false, ""},
+                                    {"", true, "RecID>=1"},
+                                    {"Netto>=1,000000", false, "Netto>=1,000000"},
+                                    {"Netto>=1,000000", true, "Netto>=1,000000 and RecID>=1"}};
+  for (const auto& c : cases) EXPECT_EQ(AddCondition(c.expression, c.flag, "RecID>=1"), c.expected);
+}
+
+const FilterColumnNames kPolishNames{"Data_Czas", "Netto", "Brutto", "Tara", "ID_produktu", "ID_uzytkownika"};
+
+struct BuildCase {
+  const char* name;
+  FilterControls controls;
+  const char* expression;
+  int invalidMassBounds;
+};
+
+class FilterBuild : public ::testing::TestWithParam<BuildCase> {};
+
+TEST_P(FilterBuild, WritesThePiecesInOrder) {
+  const auto built = BuildFilterExpression(GetParam().controls, kPolishNames, kPolish);
+  EXPECT_EQ(built.expression.toStdString(), GetParam().expression);
+  EXPECT_EQ(built.invalidMassBounds, GetParam().invalidMassBounds);
+}
+
+FilterControls With(void (*set)(FilterControls&)) {
+  FilterControls controls;
+  set(controls);
+  return controls;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, FilterBuild,
+    ::testing::Values(
+        BuildCase{"Nothing", FilterControls{}, "", 0},
+        BuildCase{"MassWithPolishComma", With([](FilterControls& c) { c.massFrom = "12,5"; }), "Netto>=12,500000", 0},
+        BuildCase{"MassWithPointIsRefused", With([](FilterControls& c) { c.massFrom = "12.5"; }), "", 1},
+        BuildCase{"NegativeAndWordMasses",
+                  With([](FilterControls& c) {
+                    c.massFrom = "-1";
+                    c.massTo = "abc";
+                  }),
+                  "", 2},
+        BuildCase{"MassGoesToTheChosenColumn",
+                  With([](FilterControls& c) {
+                    c.massColumn = 2;
+                    c.massTo = "3";
+                  }),
+                  "Tara<=3,000000", 0},
+        BuildCase{"NoMassColumnChosen",
+                  With([](FilterControls& c) {
+                    c.massColumn = -1;
+                    c.massFrom = "3";
+                  }),
+                  "", 0},
+        BuildCase{"RecordBounds",
+                  With([](FilterControls& c) {
+                    c.recordFrom = "5";
+                    c.recordTo = "10";
+                  }),
+                  "RecID>=5 and RecID<=10", 0},
+        BuildCase{"RecordBoundsNotAboveZeroAreIgnored",
+                  With([](FilterControls& c) {
+                    c.recordFrom = "0";
+                    c.recordTo = "x";
+                  }),
+                  "", 0},
+        BuildCase{"ApostrophesAreDoubled", With([](FilterControls& c) { c.product = "O'B"; }),
+                  "ID_produktu like '%O''B%'", 0},
+        BuildCase{"Everything",
+                  With([](FilterControls& c) {
+                    c.fromOn = true;
+                    c.fromDate = QDate(2024, 6, 28);
+                    c.fromTime = QTime(0, 0);
+                    c.toOn = true;
+                    c.toDate = QDate(2024, 6, 29);
+                    c.toTime = QTime(8, 5, 9);
+                    c.product = "7";
+                    c.user = "OP";
+                    c.massFrom = "1,5";
+                    c.massTo = "2";
+                    c.recordFrom = "1";
+                    c.recordTo = "9";
+                  }),
+                  "Data_Czas>='28.06.2024 00:00:00' and Data_Czas<='29.06.2024 08:05:09' and "
+                  "ID_produktu like '%7%' and ID_uzytkownika like '%OP%' and Netto>=1,500000 and "
+                  "Netto<=2,000000 and RecID>=1 and RecID<=9",
+                  0}),
+    [](const auto& testCase) { return testCase.param.name; });
+
+TEST(FilterBuildAndParse, WhatTheControlsBuildReadsBack) {
+  FilterControls controls;
+  controls.fromOn = true;
+  controls.fromDate = QDate(2024, 6, 28);
+  controls.fromTime = QTime(0, 0);
+  controls.toOn = true;
+  controls.toDate = QDate(2024, 6, 29);
+  controls.toTime = QTime(0, 0);
+  controls.product = "O'B";
+  controls.massFrom = "0";
+  for (const QLocale& locale : {kPolish, kEnglish, QLocale(QLocale::German, QLocale::Germany), QLocale::c()}) {
+    const auto built = BuildFilterExpression(controls, kPolishNames, locale);
+    const auto parsed = ParseFilterExpression(built.expression, BuildColumns(kHeader, kPolishTitles), locale);
+    EXPECT_TRUE(parsed.ok()) << locale.name().toStdString() << ": " << parsed.error.toStdString();
+    ASSERT_EQ(parsed.conditions.size(), 4u) << locale.name().toStdString();
+    EXPECT_EQ(parsed.conditions[1].integerBound, LocalMoment::FromDateTime(QDate(2024, 6, 29), QTime(0, 0)))
+        << "a two-digit year would read back in another century";
+  }
+}
+
+}  // namespace

@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "record_reading.h"
+#include "record_table.h"
+#include "records_fake_scale.h"
+
+namespace {
+
+const QLocale kPolish(QLocale::Polish, QLocale::Poland);
+const ColumnTitles kPolishTitles{"Data_Czas", "Netto", "Brutto",     "Tara",      "Numer",
+                                 "ID_uzytkownika", "ID_produktu", "Jednostka", "Stabilnosc"};
+const QString kHeader = "REC_ID;TIME;NUM;USER_ID;PROD_ID;NET;GROSS;TARE;UNIT;STB\r\n";
+const StabilityTexts kYesNo{"Tak", "Nie"};
+
+TEST(UnitTextTest, NamesEveryUnitCodeAndNothingElse) {
+  const std::pair<int, const char*> units[] = {{1, "ct"},  {2, "mg"}, {3, "g"},   {4, "kg"}, {5, "lb"},
+                                               {6, "oz"},  {7, "ozt"}, {8, "gr"}, {9, "dwt"}, {14, "N"},
+                                               {0, ""},    {10, ""},  {13, ""},   {15, ""},  {-1, ""}};
+  for (const auto& [code, text] : units) EXPECT_EQ(UnitText(code), QString(text)) << code;
+}
+
+TEST(ScaleDateTest, ReadsYearMonthDayOrFallsBackTo1970) {
+  const std::pair<const char*, QDate> dates[] = {
+      {"2024-06-28", QDate(2024, 6, 28)}, {"2024-6-8", QDate(2024, 6, 8)},  {" 2024-06-28 ", QDate(2024, 6, 28)},
+      {"24-06-28", QDate(2024, 6, 28)},   {"2024-02-30", QDate(1970, 1, 1)}, {"2024-13-01", QDate(1970, 1, 1)},
+      {"28.06.2024", QDate(1970, 1, 1)},  {"2024-06", QDate(1970, 1, 1)},    {"", QDate(1970, 1, 1)},
+      {"2024-06-28x", QDate(1970, 1, 1)}, {"20245-06-28", QDate(1970, 1, 1)}};
+  for (const auto& [text, date] : dates) EXPECT_EQ(ScaleDate(text), date) << text;
+  EXPECT_EQ(ScaleDateToText("bad", kPolish), "1.01.1970");
+  EXPECT_EQ(ScaleDateToText("2024-06-28", QLocale(QLocale::English, QLocale::UnitedStates)), "6/28/2024");
+}
+
+TEST(ScaleTimeOfDayTest, ReadsTimesAndRefusesDigitsThatAreNone) {
+  const std::pair<const char*, QTime> times[] = {{"16:45:07", QTime(16, 45, 7)}, {"8:05", QTime(8, 5)},
+                                                 {"", QTime(0, 0)},              {"  ", QTime(0, 0)},
+                                                 {"23:59:59.5", QTime(23, 59, 59, 5)}, {"7", QTime(7, 0)}};
+  for (const auto& [text, time] : times) EXPECT_EQ(ScaleTimeOfDay(text), time) << text;
+  for (const char* bad : {"25:00:00", "12:60", "12:00:61", "ab", "12:00:00 x", "12-00"}) {
+    EXPECT_THROW(ScaleTimeOfDay(bad), std::invalid_argument) << bad;
+  }
+}
+
+struct RoundingCase {
+  float value;
+  int decimals;
+  double expected;
+};
+
+class Rounding : public ::testing::TestWithParam<RoundingCase> {};
+
+TEST_P(Rounding, KeepsAsManyPlacesAsTheRecordGives) {
+  EXPECT_EQ(RoundToDecimals(GetParam().value, GetParam().decimals), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, Rounding,
+                         ::testing::Values(RoundingCase{12.3456f, 3, 12.346}, RoundingCase{12.3456f, 0, 12},
+                                           RoundingCase{12.3456f, -2, 12}, RoundingCase{0.1f, 1, 0.1},
+                                           RoundingCase{0.1f, 4, 0.1}, RoundingCase{2.5f, 0, 3},
+                                           RoundingCase{-2.5f, 0, -3}, RoundingCase{-0.4f, 0, 0},
+                                           RoundingCase{1.005f, 2, 1.01}, RoundingCase{9.96f, 1, 10},
+                                           RoundingCase{-99.95f, 1, -100}, RoundingCase{599.9999f, 3, 600},
+                                           RoundingCase{123456.7f, 0, 123457}, RoundingCase{1e20f, 2, 1e20},
+                                           RoundingCase{0.0001f, 4, 0.0001}, RoundingCase{0.00005f, 4, 0.0001},
+                                           RoundingCase{0.00004f, 4, 0}));
+
+TEST(BuildColumnsTest, TenTagsGiveTheTenColumnsWithTheirTypes) {
+  const std::vector<ColumnDef> expected = {
+      {"RecID", ColumnType::Int64},          {"Data_Czas", ColumnType::DateTime}, {"Numer", ColumnType::Text16},
+      {"ID_uzytkownika", ColumnType::Text16}, {"ID_produktu", ColumnType::Text16}, {"Netto", ColumnType::Double},
+      {"Brutto", ColumnType::Double},         {"Tara", ColumnType::Double},        {"Jednostka", ColumnType::Text16},
+      {"Stabilnosc", ColumnType::Text16}};
+  EXPECT_EQ(BuildColumns(kHeader, kPolishTitles), expected);
+}
+
+struct HeaderCase {
+  const char* header;
+  std::vector<QString> names;
+};
+
+TEST(BuildColumnsTest, UnknownTagsAndTheTail) {
+  const HeaderCase cases[] = {
+      {"REC_ID;rec_id;NET;X\r\n", {"RecID", "Netto", "X"}},
+      {"REC_ID;EXTRA\r\n", {"RecID", "EXTRA"}},
+      {"NET;STB;stb \t\r\n", {"Netto", "Stabilnosc", "Stabilnosc", "stb"}},
+      {"NET;XSTBY\r\n", {"Netto", "Stabilnosc", "XY"}},
+      {"NET;\r\n", {"Netto"}},
+      {"NET;", {"Netto"}},
+      {"", {}},
+      {"STB", {"Stabilnosc"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<QString> names;
+    for (const auto& column : BuildColumns(c.header, kPolishTitles)) names.push_back(column.name);
+    EXPECT_EQ(names, c.names) << c.header;
+  }
+}
+
+class AppendRecordTest : public ::testing::Test {
+ protected:
+  AppendRecordTest() {
+    table.DefineColumns(BuildColumns(kHeader, kPolishTitles));
+    table.Activate();
+  }
+
+  static AlibiRecord Record() {
+    AlibiRecord record{};
+    record.recordNumber = 7;
+    record.date = "2024-06-28";
+    record.time = "16:45:07";
+    record.number = 12;
+    record.userId = "ADMIN";
+    record.productId = "PRODUCT-NAME-LONGER-THAN-16";
+    record.net = 12.3456f;
+    record.gross = 13.5f;
+    record.tare = 1.1544f;
+    record.unit = 4;
+    record.decimals = 3;
+    record.stable = true;
+    return record;
+  }
+
+  RecordTable table;
+};
+
+TEST_F(AppendRecordTest, FillsTheTenPositions) {
+  AppendRecord(table, Record(), kYesNo, kPolish);
+  ASSERT_EQ(table.RowCount(), 1u);
+  EXPECT_EQ(table.IntegerAt(0, 0), 7);
+  EXPECT_EQ(table.IntegerAt(0, 1), LocalMoment::FromDateTime(QDate(2024, 6, 28), QTime(16, 45, 7)));
+  EXPECT_EQ(table.TextAt(0, 2), "12");
+  EXPECT_EQ(table.TextAt(0, 3), "ADMIN");
+  EXPECT_EQ(table.TextAt(0, 4), "PRODUCT-NAME-LON");
+  EXPECT_EQ(table.DoubleAt(0, 5), 12.346);
+  EXPECT_EQ(table.DoubleAt(0, 6), 13.5);
+  EXPECT_EQ(table.DoubleAt(0, 7), 1.154);
+  EXPECT_EQ(table.TextAt(0, 8), "kg");
+  EXPECT_EQ(table.TextAt(0, 9), "Tak");
+}
+
+TEST_F(AppendRecordTest, BadDateMeans1970AndAnUnknownUnitNoText) {
+  AlibiRecord record = Record();
+  record.date = "garbage";
+  record.unit = 10;
+  record.stable = false;
+  AppendRecord(table, record, kYesNo, kPolish);
+  EXPECT_EQ(table.IntegerAt(0, 1), LocalMoment::FromDateTime(QDate(1970, 1, 1), QTime(16, 45, 7)));
+  EXPECT_EQ(table.TextAt(0, 8), "");
+  EXPECT_EQ(table.TextAt(0, 9), "Nie");
+}
+
+TEST_F(AppendRecordTest, UnreadableTimeDropsTheRow) {
+  AlibiRecord record = Record();
+  record.time = "99:99";
+  EXPECT_THROW(AppendRecord(table, record, kYesNo, kPolish), std::invalid_argument);
+  AppendRecord(table, Record(), kYesNo, kPolish);
+  EXPECT_EQ(table.RowCount(), 1u);
+}
+
+TEST_F(AppendRecordTest, NarrowTableTakesNoRecord) {
+  table.DefineColumns(BuildColumns("REC_ID;TIME\r\n", kPolishTitles));
+  EXPECT_THROW(AppendRecord(table, Record(), kYesNo, kPolish), std::logic_error);
+  EXPECT_EQ(table.RowCount(), 0u);
+}
+
+TEST_F(AppendRecordTest, ColumnsInAnotherOrderReadTheValuesText) {
+  // Positions stay fixed: the net lands in a text column, the product in a mass column.
+  table.DefineColumns(BuildColumns("REC_ID;TIME;NUM;USER_ID;NET;PROD_ID;GROSS;TARE;UNIT;STB\r\n", kPolishTitles));
+  AlibiRecord record = Record();
+  record.productId = "2,5";
+  AppendRecord(table, record, kYesNo, kPolish);
+  EXPECT_EQ(table.DoubleAt(0, 4), 2.5);
+  EXPECT_EQ(table.TextAt(0, 5), "12,346");
+
+  record.productId = "FLOUR";
+  EXPECT_THROW(AppendRecord(table, record, kYesNo, kPolish), std::invalid_argument);
+  EXPECT_EQ(table.RowCount(), 1u);
+}
+
+RecordsFakeScale::Record FakeRecord(std::int64_t number, std::int32_t unit = 4) {
+  return {number, "2024-06-28", "10:00:00", "U", "P", static_cast<float>(number), 0, unit};
+}
+
+TEST(RecordFillerTest, StoresTheLastRecordReceivedFirst) {
+  RecordsFakeScale scale({FakeRecord(3), FakeRecord(2), FakeRecord(1)});
+  RecordTable table;
+  table.DefineColumns(BuildColumns(kHeader, kPolishTitles));
+  RecordFiller filler(scale, table, 3, kYesNo, kPolish);
+  EXPECT_EQ(filler.Fraction(), 0);
+  EXPECT_FALSE(filler.FillSome(2));
+  EXPECT_DOUBLE_EQ(filler.Fraction(), 2.0 / 3);
+  EXPECT_TRUE(filler.FillSome(2));
+  EXPECT_EQ(filler.Fraction(), 1);
+  ASSERT_EQ(table.RowCount(), 3u);
+  EXPECT_EQ(table.IntegerAt(0, 0), 1);
+  EXPECT_EQ(table.IntegerAt(2, 0), 3);
+  EXPECT_EQ(filler.Unreadable(), 0);
+}
+
+TEST(RecordFillerTest, UnreadableRecordsAreCountedAndTheOthersKept) {
+  // Record 4 cannot be parsed, and the count announces one record more than arrived.
+  // Record 2's time is no time of day.
+  RecordsFakeScale::Record badTime = FakeRecord(2);
+  badTime.time = "77:00";
+  RecordsFakeScale scale({FakeRecord(5), FakeRecord(4, -1), FakeRecord(3), badTime, FakeRecord(1)});
+  RecordTable table;
+  table.DefineColumns(BuildColumns(kHeader, kPolishTitles));
+  RecordFiller filler(scale, table, 6, kYesNo, kPolish);
+  EXPECT_TRUE(filler.FillSome(100));
+  EXPECT_EQ(filler.Unreadable(), 3);
+  EXPECT_FALSE(filler.LastError().empty());
+  ASSERT_EQ(table.RowCount(), 3u);
+  EXPECT_EQ(table.IntegerAt(0, 0), 1);
+  EXPECT_EQ(table.IntegerAt(1, 0), 3);
+  EXPECT_EQ(table.IntegerAt(2, 0), 5);
+}
+
+TEST(RecordFillerTest, NothingAnnouncedNothingFetched) {
+  RecordsFakeScale scale({FakeRecord(1)});
+  RecordTable table;
+  table.DefineColumns(BuildColumns(kHeader, kPolishTitles));
+  RecordFiller filler(scale, table, 0, kYesNo, kPolish);
+  EXPECT_TRUE(filler.Done());
+  EXPECT_TRUE(filler.FillSome(10));
+  EXPECT_EQ(scale.fetched, 0);
+  EXPECT_EQ(filler.Fraction(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
+
+#include "record_table.h"
+
+namespace {
+
+const QLocale kPolish(QLocale::Polish, QLocale::Poland);
+
+class RecordTableTest : public ::testing::Test {
+ protected:
+  RecordTableTest() {
+    table.DefineColumns({{"Id", ColumnType::Int64},
+                         {"When", ColumnType::DateTime},
+                         {"Mass", ColumnType::Double},
+                         {"Name", ColumnType::Text16}});
+    table.Activate();
+  }
+
+  void AppendTextRow(std::string_view name) {
+    table.BeginRow();
+    table.SetCell(3, CellValue::Text(name), kPolish);
+    table.PostRow();
+  }
+
+  RecordTable table;
+};
+
+TEST_F(RecordTableTest, TypedCellsReadBackAsStored) {
+  const std::int64_t moment = LocalMoment::FromDateTime(QDate(2024, 6, 28), QTime(16, 45, 7));
+  table.BeginRow();
+  table.SetCell(0, CellValue::Integer(-9'000'000'000), kPolish);
+  table.SetCell(1, CellValue::Moment(moment), kPolish);
+  table.SetCell(2, CellValue::Real(12.346, 3), kPolish);
+  table.SetCell(3, CellValue::Text("FLOUR25"), kPolish);
+  table.PostRow();
+
+  ASSERT_EQ(table.RowCount(), 1u);
+  EXPECT_EQ(table.IntegerAt(0, 0), -9'000'000'000);
+  EXPECT_EQ(LocalMoment::DateOf(table.IntegerAt(0, 1)), QDate(2024, 6, 28));
+  EXPECT_EQ(LocalMoment::TimeOf(table.IntegerAt(0, 1)), QTime(16, 45, 7));
+  EXPECT_DOUBLE_EQ(table.DoubleAt(0, 2), 12.346);
+  EXPECT_EQ(table.TextAt(0, 3), "FLOUR25");
+}
+
+TEST_F(RecordTableTest, UnsetCellsStayEmpty) {
+  AppendTextRow("only text");
+  EXPECT_EQ(table.IntegerAt(0, 0), RecordTable::kNullInteger);
+  EXPECT_EQ(table.IntegerAt(0, 1), RecordTable::kNullInteger);
+  EXPECT_TRUE(std::isnan(table.DoubleAt(0, 2)));
+}
+
+TEST_F(RecordTableTest, TextCellsOfManyRowsKeepTheirOwnText) {
+  const char* names[] = {"", "a", "sixteen chars!!!", "", "z"};
+  for (const char* name : names) AppendTextRow(name);
+  ASSERT_EQ(table.RowCount(), std::size(names));
+  for (std::size_t row = 0; row < std::size(names); ++row) EXPECT_EQ(table.TextAt(row, 3), names[row]) << row;
+}
+
+struct CutCase {
+  const char* input;     // UTF-8
+  const char* expected;  // UTF-8
+};
+
+class TextCellCut : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(TextCellCut, KeepsAtMostSixteenCharacters) {
+  EXPECT_EQ(CutToTextCell(std::string_view(GetParam().input)), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, TextCellCut,
+    ::testing::Values(CutCase{"", ""}, CutCase{"ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOP"},
+                      CutCase{"ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNOP"},
+                      // Sixteen characters, not sixteen bytes.
+                      CutCase{"ąęśćżźółńĄĘŚĆŻŹÓŁŃ", "ąęśćżźółńĄĘŚĆŻŹÓ"},
+                      // A character outside the basic plane is not split in half.
+                      CutCase{"ABCDEFGHIJKLMNO\xF0\x9F\x98\x80X", "ABCDEFGHIJKLMNO"}));
+
+struct ConversionCase {
+  const char* name;
+  int column;
+  CellValue value;
+  const char* expectedText;  // read back through the column's own type
+};
+
+class CellConversion : public ::testing::TestWithParam<ConversionCase> {
+ protected:
+  static std::string ReadBack(const RecordTable& table, int column) {
+    switch (table.Columns()[static_cast<std::size_t>(column)].type) {
+      case ColumnType::Int64: return std::to_string(table.IntegerAt(0, column));
+      case ColumnType::Double: return std::to_string(table.DoubleAt(0, column));
+      case ColumnType::DateTime:
+        return QDateTime(LocalMoment::DateOf(table.IntegerAt(0, column)), LocalMoment::TimeOf(table.IntegerAt(0, column)))
+            .toString(Qt::ISODate)
+            .toStdString();
+      case ColumnType::Text16: return std::string(table.TextAt(0, column));
+    }
+    return {};
+  }
+};
+
+TEST_P(CellConversion, ColumnReadsTheValuesTextInItsOwnType) {
+  RecordTable table;
+  table.DefineColumns({{"Id", ColumnType::Int64},
+                       {"When", ColumnType::DateTime},
+                       {"Mass", ColumnType::Double},
+                       {"Name", ColumnType::Text16}});
+  table.BeginRow();
+  table.SetCell(GetParam().column, GetParam().value, kPolish);
+  table.PostRow();
+  EXPECT_EQ(ReadBack(table, GetParam().column), GetParam().expectedText);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, CellConversion,
+    ::testing::Values(
+        ConversionCase{"RealIntoText", 3, CellValue::Real(12.346, 3), "12,346"},
+        ConversionCase{"RealWithoutDecimalsIntoText", 3, CellValue::Real(12, 0), "12"},
+        ConversionCase{"IntegerIntoText", 3, CellValue::Integer(-42), "-42"},
+        ConversionCase{"MomentIntoText", 3,
+                       CellValue::Moment(LocalMoment::FromDateTime(QDate(2024, 6, 28), QTime(16, 45, 0))),
+                       "28.06.2024 16:45"},  // cut to sixteen characters
+        ConversionCase{"TextIntoInteger", 0, CellValue::Text(" 42 "), "42"},
+        ConversionCase{"TextIntoReal", 2, CellValue::Text("1,25"), "1.250000"},
+        ConversionCase{"IntegerIntoReal", 2, CellValue::Integer(7), "7.000000"},
+        ConversionCase{"TextIntoMoment", 1, CellValue::Text("28.06.2024 16:45:00"), "2024-06-28T16:45:00"}),
+    [](const auto& testCase) { return testCase.param.name; });
+
+TEST_F(RecordTableTest, ValueItsColumnCannotReadLeavesTheRowToBeDropped) {
+  table.BeginRow();
+  table.SetCell(3, CellValue::Text("kept?"), kPolish);
+  EXPECT_THROW(table.SetCell(0, CellValue::Text("abc"), kPolish), std::invalid_argument);
+  EXPECT_THROW(table.SetCell(0, CellValue::Real(1.5, 1), kPolish), std::invalid_argument)
+      << "1,5 is no whole number";
+  table.CancelRow();
+  AppendTextRow("next");
+  ASSERT_EQ(table.RowCount(), 1u);
+  EXPECT_EQ(table.TextAt(0, 3), "next");
+}
+
+TEST_F(RecordTableTest, EmptyTextEmptiesATypedCell) {
+  table.BeginRow();
+  table.SetCell(2, CellValue::Text(""), kPolish);
+  table.SetCell(0, CellValue::Text("  "), kPolish);
+  table.PostRow();
+  EXPECT_TRUE(std::isnan(table.DoubleAt(0, 2)));
+  EXPECT_EQ(table.IntegerAt(0, 0), RecordTable::kNullInteger);
+}
+
+TEST_F(RecordTableTest, CellsNeedAnOpenRowAndAnExistingColumn) {
+  EXPECT_THROW(table.SetCell(0, CellValue::Integer(1), kPolish), std::logic_error);
+  EXPECT_THROW(table.PostRow(), std::logic_error);
+  table.BeginRow();
+  EXPECT_THROW(table.SetCell(4, CellValue::Integer(1), kPolish), std::out_of_range);
+  EXPECT_THROW(table.SetCell(-1, CellValue::Integer(1), kPolish), std::out_of_range);
+}
+
+TEST_F(RecordTableTest, AppendedRowsBecomeVisibleAtTheNextRefilter) {
+  AppendTextRow("a");
+  table.Refilter();
+  AppendTextRow("b");
+  EXPECT_EQ(table.PassingCount(), 1u);
+  table.Refilter();
+  EXPECT_EQ(table.VisibleRows(), (std::vector<std::uint32_t>{0, 1}));
+}
+
+TEST_F(RecordTableTest, NewColumnsDropRowsAndFilter) {
+  AppendTextRow("a");
+  table.SetFilter("Name like '%a%'", true, kPolish);
+  table.Refilter();
+  table.DefineColumns({{"Other", ColumnType::Text16}});
+  EXPECT_EQ(table.RowCount(), 0u);
+  EXPECT_FALSE(table.Active());
+  EXPECT_FALSE(table.Filtered());
+  EXPECT_TRUE(table.Filter().isEmpty());
+  EXPECT_EQ(table.PassingCount(), 0u);
+  EXPECT_EQ(table.ColumnIndex("Other"), 0);
+  EXPECT_EQ(table.ColumnIndex("Name"), -1);
+}
+
+TEST_F(RecordTableTest, FilterThatCannotBeReadLetsNoRowPassAndSaysWhy) {
+  AppendTextRow("a");
+  table.SetFilter("Name = 'a'", true, kPolish);
+  table.Refilter();
+  EXPECT_EQ(table.PassingCount(), 0u);
+  EXPECT_FALSE(table.FilterError().isEmpty());
+
+  table.SetFilter("Name = 'a'", false, kPolish);
+  table.Refilter();
+  EXPECT_EQ(table.PassingCount(), 1u) << "a filter that is switched off does not count";
+  EXPECT_TRUE(table.FilterError().isEmpty());
+}
+
+TEST(LocalMomentTest, RoundTripsAroundTheEpochsOfDays) {
+  const std::pair<QDate, QTime> moments[] = {{QDate(1970, 1, 1), QTime(0, 0)},
+                                             {QDate(2024, 2, 29), QTime(23, 59, 59, 999)},
+                                             {QDate(1, 1, 1), QTime(12, 0)},
+                                             {QDate(-4713, 1, 1), QTime(0, 0, 1)}};
+  for (const auto& [date, time] : moments) {
+    const std::int64_t moment = LocalMoment::FromDateTime(date, time);
+    EXPECT_EQ(LocalMoment::DateOf(moment), date) << date.toString().toStdString();
+    EXPECT_EQ(LocalMoment::TimeOf(moment), time) << date.toString().toStdString();
+  }
+  EXPECT_LT(LocalMoment::FromDateTime(QDate(2024, 6, 28), QTime(23, 59, 59)),
+            LocalMoment::FromDateTime(QDate(2024, 6, 29), QTime(0, 0)));
+}
+
+}  // namespace
