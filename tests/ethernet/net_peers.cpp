@@ -187,6 +187,12 @@ long ThreadCpuTicks(const std::string& name) {
   return ticks;
 }
 
+std::string LoopbackAddress(int n) {
+  const auto pid = static_cast<unsigned>(getpid());
+  return "127." + std::to_string(100 + (pid >> 14) % 150) + "." + std::to_string((pid >> 6) & 0xff) + "." +
+         std::to_string(1 + (pid & 0x3f) * 3 + static_cast<unsigned>(n % 3));
+}
+
 bool WaitUntil(const std::function<bool()>& condition, Milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!condition()) {

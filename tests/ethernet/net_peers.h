@@ -112,6 +112,10 @@ std::string ReadWholeFile(const std::filesystem::path& path);
 // `name`, in clock ticks.
 long ThreadCpuTicks(const std::string& name);
 
+// A loopback address of this test process's own (n = 0, 1 or 2), so that
+// tests run side by side never share a fixed port such as 65535.
+std::string LoopbackAddress(int n);
+
 // Polls `condition` until it holds or `limit` passes.
 bool WaitUntil(const std::function<bool()>& condition, Milliseconds limit = Milliseconds(5000));
 
