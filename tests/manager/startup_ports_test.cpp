@@ -1,0 +1,5 @@
+#include <QObject>
+#include "startup_test_support.h"
+class T : public QObject { Q_OBJECT };
+STARTUP_TEST_MAIN(T)
+#include "startup_ports_test.moc"

@@ -1,0 +1,66 @@
+#include "startup_test_support.h"
+
+#include <QApplication>
+#include <QLibrary>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+
+namespace {
+
+
+template <typename Function>
+Function StubFunction(const char* name) {
+  QLibrary library(StubScaleLibrary());
+  const auto function = reinterpret_cast<Function>(library.resolve(name));
+  if (function == nullptr) qFatal("stand-in library lacks %s", name);
+  return function;
+}
+
+}  // namespace
+
+QString RealScaleLibrary() { return QStringLiteral(ZEFO_REAL_SCALE_LIBRARY); }
+QString StubScaleLibrary() { return QStringLiteral(ZEFO_STUB_SCALE_LIBRARY); }
+QString NoEntryLibrary() { return QStringLiteral(ZEFO_NO_ENTRY_LIBRARY); }
+QString NullEntryLibrary() { return QStringLiteral(ZEFO_NULL_ENTRY_LIBRARY); }
+
+void ReplaceStore(const QMap<QString, QString>& values) {
+  QSettings store(QStringLiteral("ZEFO"), QStringLiteral("ScaleManager"));
+  store.clear();
+  for (auto value = values.begin(); value != values.end(); ++value) store.setValue(value.key(), value.value());
+  store.sync();
+}
+
+QMap<QString, QString> StoredValues() {
+  const QSettings store(QStringLiteral("ZEFO"), QStringLiteral("ScaleManager"));
+  QMap<QString, QString> values;
+  for (const QString& key : store.allKeys()) values.insert(key, store.value(key).toString());
+  return values;
+}
+
+std::unique_ptr<TMainForm> OpenWindow(MessagePresenter& messages, const QString& library) {
+  return std::make_unique<TMainForm>(messages, library);
+}
+
+namespace Stub {
+
+void Reset() { StubFunction<void (*)()>("StubReset")(); }
+
+void SetAnswer(int kind, const char* name, const char* answer) {
+  StubFunction<void (*)(int, const char*, const char*)>("StubSetAnswer")(kind, name, answer);
+}
+
+void FailParameter(const char* name) { StubFunction<void (*)(const char*)>("StubFailParameter")(name); }
+
+QString Log() { return QString::fromLocal8Bit(StubFunction<const char* (*)()>("StubLog")()); }
+
+}  // namespace Stub
+
+int RunStartupTest(int argc, char** argv, QObject& test) {
+  QTemporaryDir settingsHome;
+  qputenv("XDG_CONFIG_HOME", settingsHome.path().toLocal8Bit());
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  return QTest::qExec(&test, argc, argv);
+}
