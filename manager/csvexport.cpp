@@ -7,6 +7,7 @@
 #include <string>
 
 #include "record_cell_text.h"
+#include "record_formats.h"
 #include "record_table.h"
 #include "record_table_model.h"
 
@@ -78,7 +79,7 @@ void ExportGridToCsv(const QTableView& grid, const QString& fileName) {
     columns.push_back(column);
     titles.push_back(model->headerData(column, Qt::Horizontal).toString());
   }
-  ExportTableToCsv(model->Table(), columns, titles, fileName, QLocale());
+  ExportTableToCsv(model->Table(), columns, titles, fileName, UserLocale());
 }
 
 QString CsvFileName(const QString& chosen) {

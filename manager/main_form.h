@@ -44,6 +44,8 @@ class TMainForm : public QMainWindow {
   ~TMainForm() override;
 
   MessagePresenter& Messages() const { return messages_; }
+  // The scale object this window bound.
+  CZEFOScaleInterface* Scale() const;
 
   // Passes the chosen connection kind and its settings to the library.
   void ApplyDeviceSettings();
@@ -192,6 +194,25 @@ class TMainForm : public QMainWindow {
 
  private:
   // Record reading state (main_form_records.cpp)
+  enum class ReadPhase { Idle, Reading, Parsing, Finished, Failed };
+  void SetReadPhase(ReadPhase phase);
+  void ShowDeviceInfo();
+  void BuildColumns(const QString& headerLine);
+  void FillRecords();
+  void ContinueFill();
+  void FinishFill();
+  void FailRead(const QString& reason);
+  void ShowConnectionError(const QString& reason);
+  void ExportToFile(const QString& chosenName);
+  void ShowError(const char* what);
+
+  // The phase decides what a notification does; status panel 0 shows it.
+  ReadPhase readPhase_ = ReadPhase::Idle;
+  class RecordTableModel* recordModel_ = nullptr;
+  // The fill in progress, between its batches. Shared, not unique: the
+  // window's destructor is compiled without the filler's definition.
+  std::shared_ptr<class RecordFiller> filler_;
+  class QFileDialog* SaveCSVDialog = nullptr;
 };
 
 // The library's scale object and the window that its notifications reach:

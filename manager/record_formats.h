@@ -12,6 +12,10 @@
 // user's locale. The grid, the export and the filter share these, so a
 // value written by one is read back by the other.
 
+// The locale whose formats the user sees: the system's, unless a test set
+// another default.
+inline QLocale UserLocale() { return QLocale(); }
+
 // The locale's short date format with the year always in four digits: a
 // two-digit year would not read back as the same date.
 QString UserDateFormat(const QLocale& locale);

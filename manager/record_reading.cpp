@@ -129,6 +129,12 @@ void AddOneInLastPlace(std::string& text) {
 
 }  // namespace
 
+int ProgressPercent(double fraction) {
+  const double percent = 100 * fraction;
+  if (!(percent > 0)) return 0;
+  return percent >= 100 ? 100 : static_cast<int>(percent);
+}
+
 QString UnitText(int unitCode) {
   switch (unitCode) {
     case 1: return QStringLiteral("ct");

@@ -23,6 +23,10 @@ class RecordTable;
 // number, user ID, product ID, net, gross, tare, unit, stability.
 constexpr int kRecordPositions = 10;
 
+// The progress bar's position for a fraction of the work: the whole part
+// of 100 times it, kept within 0 to 100.
+int ProgressPercent(double fraction);
+
 // The unit code's text ("kg", ...); empty for a code without one.
 QString UnitText(int unitCode);
 

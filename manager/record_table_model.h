@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "record_cell_text.h"
+#include "record_formats.h"
 #include "record_table.h"
 
 // Shows the record table's visible rows to a view. Whatever changes the
@@ -27,7 +28,7 @@ class RecordTableModel final : public QAbstractTableModel {
   void Reshape(Change&& change) {
     beginResetModel();
     std::forward<Change>(change)(table_);
-    writer_ = CellTextWriter(QLocale());
+    writer_ = CellTextWriter(UserLocale());
     endResetModel();
   }
 
@@ -39,7 +40,7 @@ class RecordTableModel final : public QAbstractTableModel {
  private:
   RecordTable table_;
   // Keeps the texts of recent dates and times; display only.
-  mutable CellTextWriter writer_{QLocale()};
+  mutable CellTextWriter writer_{UserLocale()};
 };
 
 #endif
