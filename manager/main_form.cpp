@@ -22,13 +22,11 @@ TMainForm* MainForm = nullptr;
 
 TMainForm::TMainForm(MessagePresenter& messages, const QString& libraryName, QWidget* parent)
     : QMainWindow(parent), messages_(messages) {
-  MainForm = this;
   CreateControls();
   SetUpRecordTable();
   ConnectHandlers();
   TextKeys();
   library_ = std::make_unique<ScaleLibrary>(libraryName);
-  ScaleInterface = library_->Scale();
   COM_group->hide();
   Ethernet_group->hide();
   FillLists();
@@ -39,6 +37,10 @@ TMainForm::TMainForm(MessagePresenter& messages, const QString& libraryName, QWi
   PL->setIcon(flags[1]);
   ApplyLanguage();
   FormCreate();
+  // Published only now: a window whose construction failed leaves nothing
+  // behind for the library's notifications to find.
+  ScaleInterface = Scale();
+  MainForm = this;
 }
 
 TMainForm::~TMainForm() {
@@ -59,6 +61,8 @@ void TMainForm::FormCreate() {
   dtpCzasDo->setTime(QTime(0, 0));
   DBGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 }
+
+CZEFOScaleInterface* TMainForm::Scale() const { return library_->Scale(); }
 
 QString TMainForm::PhaseText() const { return StatusPanel0->text(); }
 

@@ -46,16 +46,16 @@ void TMainForm::RefreshPortsSelecting(const QString& comToSelect, const QString&
   availUSB->clear();
   availCom->clear();
 
-  ScaleInterface->SetConnectionKind(kUsbKind);
+  Scale()->SetConnectionKind(kUsbKind);
   bool isNumber = false;
-  const int count = Answer(ScaleInterface->GetParameter("count")).trimmed().toInt(&isNumber);
+  const int count = Answer(Scale()->GetParameter("count")).trimmed().toInt(&isNumber);
   for (int device = isNumber ? qMin(count, kMaxUsbDevices) : 0; device >= 1; --device) {
     availUSB->addItem(QStringLiteral("USB%1").arg(device));
   }
 
-  ScaleInterface->SetConnectionKind(kSerialKind);
-  const QStringList names = CompleteLines(Answer(ScaleInterface->GetParameter("comports")));
-  const QStringList pathLines = CompleteLines(Answer(ScaleInterface->GetParameter("comportpaths")));
+  Scale()->SetConnectionKind(kSerialKind);
+  const QStringList names = CompleteLines(Answer(Scale()->GetParameter("comports")));
+  const QStringList pathLines = CompleteLines(Answer(Scale()->GetParameter("comportpaths")));
   for (const QString& name : names) {
     availCom->addItem(name);
     const QString path = PathOf(pathLines, name);

@@ -87,7 +87,7 @@ void TMainForm::EthClick() {
 }
 
 void TMainForm::ApplyDeviceSettings() {
-  CZEFOScaleInterface* scale = ScaleInterface;
+  CZEFOScaleInterface* scale = Scale();
   try {
     if (COM->isChecked()) {
       scale->SetConnectionKind(kSerialKind);
