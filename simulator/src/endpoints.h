@@ -58,6 +58,12 @@ class UdpEndpoint {
 // A pseudo-terminal whose slave end clients open as a serial port. The
 // endpoint keeps a slave descriptor of its own so that the master never sees
 // the hang-up of a client that closes and opens again.
+//
+// The terminal outlives its clients, and with it what they leave behind: the
+// exclusive-use flag, which would refuse every later open by an ordinary
+// user, and replies nobody read. So the endpoint watches the slave's opens and
+// closes, and when the last client has gone it clears both and starts a fresh
+// session.
 class PtyEndpoint {
  public:
   PtyEndpoint(EngineFactory makeEngine, bool verbose);
@@ -65,9 +71,13 @@ class PtyEndpoint {
 
  private:
   void serve();
+  // Reads the open and close events; true when the last client has closed.
+  bool lastClientGone(int& clients);
+  void forgetLastClient();
 
   UniqueFd master_;
   UniqueFd slave_;
+  UniqueFd openWatch_;
   std::string path_;
   EngineFactory makeEngine_;
   bool verbose_;

@@ -38,7 +38,7 @@ std::optional<std::string> ModuleService::answer(std::string_view datagram) {
   }
   if (datagram == "X") return status();
   if (datagram == "V") return "A" + options_.version;
-  if (datagram == "GBR") return "A" + std::to_string(baudCode_);
+  if (datagram == "GBR") return std::string(kAccepted) + static_cast<char>('0' + baudCode_);
   if (const auto code = codeAfter(datagram, "PBR", 7)) {
     baudCode_ = *code;
     return std::string(kAccepted);

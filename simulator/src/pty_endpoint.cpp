@@ -1,5 +1,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 
 #include <cerrno>
@@ -28,17 +30,48 @@ PtyEndpoint::PtyEndpoint(EngineFactory makeEngine, bool verbose)
   if (::tcgetattr(slave_.get(), &settings) != 0) throw systemError(path_, "tcgetattr", errno);
   ::cfmakeraw(&settings);
   if (::tcsetattr(slave_.get(), TCSANOW, &settings) != 0) throw systemError(path_, "tcsetattr", errno);
+  openWatch_.reset(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  if (!openWatch_.valid()) throw systemError(path_, "inotify_init1", errno);
+  if (::inotify_add_watch(openWatch_.get(), path_.c_str(), IN_OPEN | IN_CLOSE) < 0) {
+    throw systemError(path_, "inotify_add_watch", errno);
+  }
   thread_.start("sim-pty", [this] { serve(); });
 }
 
 void PtyEndpoint::serve() {
   const ReceiveLog log(verbose_, "pty " + path_);
+  int clients = 0;
+  auto engine = makeEngine_();
   while (!thread_.stopRequested()) {
-    const auto engine = makeEngine_();
-    pumpStream(master_.get(), *engine, thread_, log);
-    // Only an error on the master ends a pump here; try again shortly.
-    thread_.pause(50);
+    pumpStream(master_.get(), *engine, thread_, log, openWatch_.get());
+    if (lastClientGone(clients)) {
+      forgetLastClient();
+      engine = makeEngine_();
+    }
   }
+}
+
+bool PtyEndpoint::lastClientGone(int& clients) {
+  bool closed = false;
+  alignas(inotify_event) char events[4096];
+  for (auto n = ::read(openWatch_.get(), events, sizeof events); n > 0;
+       n = ::read(openWatch_.get(), events, sizeof events)) {
+    for (std::size_t at = 0; at < static_cast<std::size_t>(n);) {
+      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+      if (event->mask & IN_OPEN) ++clients;
+      if (event->mask & IN_CLOSE) {
+        clients = clients > 0 ? clients - 1 : 0;
+        closed = true;
+      }
+      at += sizeof(inotify_event) + event->len;
+    }
+  }
+  return closed && clients == 0;
+}
+
+void PtyEndpoint::forgetLastClient() {
+  ::tcflush(slave_.get(), TCIFLUSH);  // replies the client left unread
+  ::ioctl(slave_.get(), TIOCNXCL);
 }
 
 }  // namespace zefosim

@@ -15,7 +15,7 @@ int pollTimeout(std::optional<ScaleEngine::Clock::time_point> due) {
   return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
 }
 
-void pumpStream(int fd, ScaleEngine& engine, const ServiceThread& thread, const ReceiveLog& log) {
+void pumpStream(int fd, ScaleEngine& engine, const ServiceThread& thread, const ReceiveLog& log, int watchFd) {
   std::vector<char> input(64 * 1024);
   std::string output;
   std::size_t written = 0;
@@ -34,8 +34,10 @@ void pumpStream(int fd, ScaleEngine& engine, const ServiceThread& thread, const 
       if (n < 0 && errno != EAGAIN && errno != EINTR) return;
     }
     const bool stuck = written < output.size();
-    pollfd fds[2] = {{thread.wakeFd(), POLLIN, 0}, {fd, static_cast<short>(stuck ? POLLOUT : POLLIN), 0}};
-    if (::poll(fds, 2, stuck ? -1 : pollTimeout(engine.nextDue())) < 0 && errno != EINTR) return;
+    pollfd fds[3] = {{thread.wakeFd(), POLLIN, 0},
+                     {fd, static_cast<short>(stuck ? POLLOUT : POLLIN), 0},
+                     {watchFd, POLLIN, 0}};
+    if (::poll(fds, watchFd < 0 ? 2 : 3, stuck ? -1 : pollTimeout(engine.nextDue())) < 0 && errno != EINTR) return;
     if (fds[1].revents & POLLIN) {
       const auto n = ::read(fd, input.data(), input.size());
       if (n == 0) return;
@@ -48,6 +50,7 @@ void pumpStream(int fd, ScaleEngine& engine, const ServiceThread& thread, const 
     } else if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) {
       return;
     }
+    if (fds[2].revents & POLLIN) return;
   }
 }
 

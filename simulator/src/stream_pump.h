@@ -9,8 +9,9 @@ namespace zefosim {
 // Carries bytes between a non-blocking stream (a TCP connection, a terminal)
 // and an engine until the peer goes away or the thread is asked to stop.
 // While a write is stuck nothing more is read, so a peer that does not read
-// cannot make the replies pile up.
-void pumpStream(int fd, ScaleEngine& engine, const ServiceThread& thread, const ReceiveLog& log);
+// cannot make the replies pile up. Also returns when `watchFd` (if not -1)
+// becomes readable, for the caller to deal with.
+void pumpStream(int fd, ScaleEngine& engine, const ServiceThread& thread, const ReceiveLog& log, int watchFd = -1);
 
 // Milliseconds until a point in time, rounded up, for poll(); -1 for never.
 int pollTimeout(std::optional<ScaleEngine::Clock::time_point> due);

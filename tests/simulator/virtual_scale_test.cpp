@@ -2,8 +2,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <termios.h>
+
+#include <thread>
 #include <unistd.h>
 
 #include "io_helpers.h"
@@ -90,6 +93,33 @@ TEST(VirtualScale, TerminalServesAClientThatClosesAndOpensAgain) {
     EXPECT_EQ(lines[0], std::string("M") + request[1] + "\r\n");
     ::close(fd);
   }
+}
+
+// A client that took the terminal for exclusive use and left a reply unread:
+// an ordinary user could not open the terminal again, and the next client
+// would read the stale reply first.
+TEST(VirtualScale, TerminalForgetsWhatALeavingClientLeftBehind) {
+  VirtualScale scale(Options{});
+  const auto path = scale.openPty();
+  int fd = openTerminal(path);
+  ASSERT_EQ(::ioctl(fd, TIOCEXCL), 0);
+  writeAll(fd, "ST\r\n");
+  ::close(fd);
+
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  int exclusive = 1;
+  while (exclusive && std::chrono::steady_clock::now() < deadline) {
+    fd = openTerminal(path);
+    ASSERT_EQ(::ioctl(fd, TIOCGEXCL, &exclusive), 0);
+    if (exclusive) {
+      ::close(fd);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  ASSERT_EQ(exclusive, 0) << "the exclusive-use flag outlived its client";
+  writeAll(fd, "SZ\r\n");
+  EXPECT_EQ(readLines(fd, 1), std::vector<std::string>{"MZ\r\n"});
+  ::close(fd);
 }
 
 TEST(VirtualScale, StopsWhileAClientIsConnectedAndWaitingForReplies) {
