@@ -61,6 +61,8 @@ struct ListingCase {
   void (*spoil)(zefosim::Faults&);
 };
 
+void PrintTo(const ListingCase& listing, std::ostream* out) { *out << listing.name; }
+
 class SerialAlibiRead : public ::testing::TestWithParam<ListingCase> {
  protected:
   void TearDown() override { ::unsetenv(kComPortsVariable); }

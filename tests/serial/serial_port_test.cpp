@@ -72,6 +72,14 @@ class SerialPortOverPty : public ::testing::Test {
     return bytes;
   }
 
+  // True once the receive thread has read everything written to the line.
+  bool LineQueueEmptied() {
+    return Eventually([&] {
+      int waiting = -1;
+      return ::ioctl(pty_.SlaveFd(), FIONREAD, &waiting) == 0 && waiting == 0;
+    });
+  }
+
   std::string LastError() { return Text(port_.GetParameter("lasterror")); }
 
   termios SlaveSettings() {
@@ -336,6 +344,26 @@ TEST_F(SerialPortOverPty, ReceiveDeliversAtMostTheCountAndKeepsTheRest) {
   EXPECT_EQ(count, 1);
 }
 
+TEST_F(SerialPortOverPty, ReceiveHandsOverWaitingBytesWithoutWaitingForMore) {
+  constexpr int kBytes = 50;
+  ASSERT_TRUE(port_.Open());
+  pty_.Write(std::string(kBytes, 'x'));
+  ASSERT_EQ(ReceiveBytes(1), "x");
+  ASSERT_TRUE(LineQueueEmptied());
+  // One byte per call from a full buffer: waiting for a new chunk each
+  // time would take 100 ms per call, 4.9 s in all.
+  const auto start = std::chrono::steady_clock::now();
+  std::string taken;
+  for (int i = 1; i < kBytes; ++i) {
+    std::string out;
+    int count = 1;
+    port_.Receive(out, count);
+    taken += out;
+  }
+  EXPECT_EQ(taken, std::string(kBytes - 1, 'x'));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2500ms);
+}
+
 TEST_F(SerialPortOverPty, ReceiveOnASilentLineReturnsEmpty) {
   ASSERT_TRUE(port_.Open());
   std::string out = "old";
@@ -410,11 +438,7 @@ TEST_F(SerialPortOverPty, BytesWaitingBeforeASendAreDropped) {
   ASSERT_TRUE(port_.Open());
   pty_.Write("stale reply");
   ASSERT_EQ(ReceiveBytes(1), "s");
-  // Everything written has been read from the line once its queue is empty.
-  ASSERT_TRUE(Eventually([&] {
-    int waiting = -1;
-    return ::ioctl(pty_.SlaveFd(), FIONREAD, &waiting) == 0 && waiting == 0;
-  }));
+  ASSERT_TRUE(LineQueueEmptied());
   std::this_thread::sleep_for(50ms);
 
   ASSERT_TRUE(port_.Send("SI\r\n"));
