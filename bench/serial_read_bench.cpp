@@ -4,12 +4,15 @@
 //
 //   serial_read_bench [records=100000] [rounds=1]
 //
-// Prints records per second for both and the library's share of the limit.
+// Prints records per second for both and the library's share of the limit,
+// per round and for the best round of each (the least disturbed by other
+// work on the machine).
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -131,6 +134,8 @@ int main(int argc, char** argv) {
     ::setenv(zefo::kComPortsVariable, ("COM7=" + path).c_str(), 1);
 
     std::printf("alibi read of %llu records over %s\n", static_cast<unsigned long long>(records), path.c_str());
+    double bestClient = 0;
+    double bestLibrary = 0;
     for (int round = 1; round <= rounds; ++round) {
       auto start = Clock::now();
       std::uint64_t clientRecords = 0;
@@ -146,7 +151,11 @@ int main(int argc, char** argv) {
 
       std::printf("round %d: minimal client %.0f records/s, library %.0f records/s, ratio %.2f\n", round, clientRate,
                   libraryRate, libraryRate / clientRate);
+      bestClient = std::max(bestClient, clientRate);
+      bestLibrary = std::max(bestLibrary, libraryRate);
     }
+    std::printf("best: minimal client %.0f records/s, library %.0f records/s, ratio %.2f\n", bestClient, bestLibrary,
+                bestLibrary / bestClient);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "serial_read_bench: %s\n", error.what());
     return 1;
