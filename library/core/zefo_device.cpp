@@ -60,15 +60,25 @@ bool CZEFODevice::UpdateFirmware(const char*, bool, bool, ProgressCallback, Stat
 }
 
 bool CZEFODevice::StopListener() {
-  listener_.reset();  // the destructor requests the stop and waits
+  JoinListener();
+  listener_.reset();
   resume_ = {};
   return true;
+}
+
+void CZEFODevice::JoinListener() {
+  // The listener's handlers read listener_: it stays in place until the
+  // thread has ended.
+  if (!listener_) return;
+  listener_->Terminate();
+  listener_->WaitFor();
 }
 
 void CZEFODevice::EndRunningCommand() {
   if (!listener_) return;
   // A listener without time-out (a standing SI) comes back afterwards.
   if (listener_->Timeout() == 0 && listener_->Running()) resume_ = {true, listener_->State()};
+  JoinListener();
   listener_.reset();
 }
 

@@ -57,6 +57,8 @@ class CZEFODevice : public virtual CZEFODeviceInterface, protected ReplyHandler 
     int state = 0;
   };
 
+  void JoinListener();
+
   std::unique_ptr<WatcherThread> listener_;
   Resume resume_;
   int connectionKind_ = 1;
