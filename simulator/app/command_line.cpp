@@ -26,10 +26,11 @@ Listen listenAddress(const std::string& option, const std::string& text) {
 }
 
 FirmwareAnswer firmwareAnswer(const std::string& option, const std::string& text) {
-  static const std::map<std::string, FirmwareAnswer> answers = {
-      {"f2", FirmwareAnswer::retryOnce},       {"f2-always", FirmwareAnswer::retryAlways},
-      {"f3", FirmwareAnswer::stop},            {"silent", FirmwareAnswer::silentOnce},
-      {"silent-always", FirmwareAnswer::silentAlways}};
+  static const std::map<std::string, FirmwareAnswer> answers = {{"f2", FirmwareAnswer::retryOnce},
+                                                                {"f2-always", FirmwareAnswer::retryAlways},
+                                                                {"f3", FirmwareAnswer::stop},
+                                                                {"silent", FirmwareAnswer::silentOnce},
+                                                                {"silent-always", FirmwareAnswer::silentAlways}};
   const auto found = answers.find(text);
   if (found == answers.end()) throw std::invalid_argument(option + ": unknown answer " + text);
   return found->second;

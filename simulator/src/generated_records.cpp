@@ -9,8 +9,7 @@
 namespace zefosim {
 namespace {
 
-constexpr std::array<std::string_view, 10> kUnits = {"ct", "mg",  "g",  "kg",  "lb",
-                                                     "oz", "ozt", "gr", "dwt", "N"};
+constexpr std::array<std::string_view, 10> kUnits = {"ct", "mg", "g", "kg", "lb", "oz", "ozt", "gr", "dwt", "N"};
 constexpr std::array<std::string_view, 8> kProducts = {"FLOUR25", "SUGAR1KG", "B1047", "RYE",
                                                        "GOLD999", "C0FFEE",   "SALT",  "P2024X"};
 constexpr std::array<std::string_view, 5> kUsers = {"ADMIN", "OP", "U", "QC", ""};
@@ -59,8 +58,8 @@ void appendDateTime(std::string& out, long long secondsBeforeNewest) {
   const std::chrono::year_month_day date{kNewestDay + std::chrono::days{dayOffset}};
   char text[32];
   std::snprintf(text, sizeof text, "%04d-%02u-%02u;%02lld:%02lld:%02lld", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), second / 3600,
-                second / 60 % 60, second % 60);
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), second / 3600, second / 60 % 60,
+                second % 60);
   out += text;
 }
 
@@ -87,9 +86,14 @@ std::string GeneratedRecords::line(std::uint64_t position) const {
   switch ((b >> 4) % 8) {
     case 0:
     case 1:
-    case 2: break;
-    case 3: tare = gross + 1 + static_cast<long long>((b >> 8) % static_cast<std::uint64_t>(scale * 5)); break;
-    default: tare = static_cast<long long>((b >> 8) % static_cast<std::uint64_t>(gross / 2 + 1)); break;
+    case 2:
+      break;
+    case 3:
+      tare = gross + 1 + static_cast<long long>((b >> 8) % static_cast<std::uint64_t>(scale * 5));
+      break;
+    default:
+      tare = static_cast<long long>((b >> 8) % static_cast<std::uint64_t>(gross / 2 + 1));
+      break;
   }
   const bool stable = (a >> 60) % 8 != 0;
 

@@ -25,12 +25,16 @@ Listing::Listing(std::shared_ptr<const RecordSource> records, DeviceIdentity ide
 
 std::string Listing::headerLine(int number) const {
   switch (number) {
-    case 1: return "Type:" + identity_.type + "\r\n";
-    case 2: return "Serial number:" + identity_.serialNumber + "\r\n";
-    case 3: return "Production date:" + identity_.productionDate + "\r\n";
+    case 1:
+      return "Type:" + identity_.type + "\r\n";
+    case 2:
+      return "Serial number:" + identity_.serialNumber + "\r\n";
+    case 3:
+      return "Production date:" + identity_.productionDate + "\r\n";
     case 4:
       return "Records:" + (faults_.badCount ? std::string("unknown") : std::to_string(count())) + "\r\n";
-    default: return std::string(kColumnHeader);
+    default:
+      return std::string(kColumnHeader);
   }
 }
 

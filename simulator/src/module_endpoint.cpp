@@ -28,8 +28,8 @@ void ModuleEndpoint::serve() {
     if (!(fds[1].revents & POLLIN)) continue;
     sockaddr_in sender{};
     socklen_t length = sizeof sender;
-    const auto n = ::recvfrom(socket_.get(), input.data(), input.size(), 0, reinterpret_cast<sockaddr*>(&sender),
-                              &length);
+    const auto n =
+        ::recvfrom(socket_.get(), input.data(), input.size(), 0, reinterpret_cast<sockaddr*>(&sender), &length);
     if (n < 0) continue;
     const std::string_view datagram(input.data(), static_cast<std::size_t>(n));
     log(datagram);

@@ -99,11 +99,6 @@ int ModuleService::parityCode() const {
   return parityCode_;
 }
 
-std::string ModuleService::mode() const {
-  std::lock_guard lock(mutex_);
-  return loaderMode_ ? "L" : "N";
-}
-
 std::string ModuleService::statusReply() const {
   std::lock_guard lock(mutex_);
   return status();

@@ -141,10 +141,16 @@ void ScaleEngine::startListing(Clock::time_point now) {
 
 void ScaleEngine::nextRecord(Clock::time_point now) {
   switch (stage_) {
-    case Stage::idle: reply(std::string(kUnknown), now); return;
-    case Stage::silent: return;
-    case Stage::finished: reply(std::string(Listing::kEndLine), now); return;
-    case Stage::records: break;
+    case Stage::idle:
+      reply(std::string(kUnknown), now);
+      return;
+    case Stage::silent:
+      return;
+    case Stage::finished:
+      reply(std::string(Listing::kEndLine), now);
+      return;
+    case Stage::records:
+      break;
   }
   const auto& faults = options_.faults;
   if (sent_ == listing_->count()) {
@@ -168,7 +174,8 @@ void ScaleEngine::nextRecord(Clock::time_point now) {
 std::string ScaleEngine::deviceInformation() const {
   const auto& id = options_.identity;
   std::string text;
-  for (const auto* line : {&id.type, &id.serialNumber, &id.productionDate, &id.info4, &id.info5, &id.info6, &id.info7}) {
+  for (const auto* line :
+       {&id.type, &id.serialNumber, &id.productionDate, &id.info4, &id.info5, &id.info6, &id.info7}) {
     text += *line + "\r\n";
   }
   return text;

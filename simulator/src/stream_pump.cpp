@@ -34,9 +34,8 @@ void pumpStream(int fd, ScaleEngine& engine, const ServiceThread& thread, const 
       if (n < 0 && errno != EAGAIN && errno != EINTR) return;
     }
     const bool stuck = written < output.size();
-    pollfd fds[3] = {{thread.wakeFd(), POLLIN, 0},
-                     {fd, static_cast<short>(stuck ? POLLOUT : POLLIN), 0},
-                     {watchFd, POLLIN, 0}};
+    pollfd fds[3] = {
+        {thread.wakeFd(), POLLIN, 0}, {fd, static_cast<short>(stuck ? POLLOUT : POLLIN), 0}, {watchFd, POLLIN, 0}};
     if (::poll(fds, watchFd < 0 ? 2 : 3, stuck ? -1 : pollTimeout(engine.nextDue())) < 0 && errno != EINTR) return;
     if (fds[1].revents & POLLIN) {
       const auto n = ::read(fd, input.data(), input.size());

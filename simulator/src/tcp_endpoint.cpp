@@ -28,8 +28,8 @@ void TcpEndpoint::serve() {
     if (!(fds[1].revents & POLLIN)) continue;
     sockaddr_in peer{};
     socklen_t length = sizeof peer;
-    UniqueFd client(::accept4(listener_.get(), reinterpret_cast<sockaddr*>(&peer), &length,
-                              SOCK_NONBLOCK | SOCK_CLOEXEC));
+    UniqueFd client(
+        ::accept4(listener_.get(), reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC));
     if (!client.valid()) continue;  // the client gave up before we took it
     const int on = 1;
     ::setsockopt(client.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);

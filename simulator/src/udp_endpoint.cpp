@@ -44,8 +44,8 @@ void UdpEndpoint::serve() {
     if (!(fds[1].revents & POLLIN)) continue;
     sockaddr_in sender{};
     socklen_t length = sizeof sender;
-    const auto n = ::recvfrom(socket_.get(), input.data(), input.size(), 0, reinterpret_cast<sockaddr*>(&sender),
-                              &length);
+    const auto n =
+        ::recvfrom(socket_.get(), input.data(), input.size(), 0, reinterpret_cast<sockaddr*>(&sender), &length);
     if (n < 0) continue;
     if (!engine || sender.sin_addr.s_addr != peer.sin_addr.s_addr || sender.sin_port != peer.sin_port) {
       engine = makeEngine_();

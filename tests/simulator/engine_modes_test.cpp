@@ -70,11 +70,11 @@ TEST_P(WeightReading, KeepsItsColumns) {
   EXPECT_DOUBLE_EQ(std::strtod(trimmed.substr(1, trimmed.size() - 3).c_str(), nullptr), GetParam().reading.value);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Scale, WeightReading,
-    ::testing::Values(ReadingCase{{12.5, 2, "kg", true}, "     12.50 kg\r\n", "H   12.50 kgS\r\n"},
-                      ReadingCase{{-3.25, 3, "g", false}, "-    3.250 g \r\n", "H  -3.250 g\r\n"},
-                      ReadingCase{{1234.5, 1, "ozt", true}, "    1234.5 ozt\r\n", "H  1234.5 oztS\r\n"}));
+INSTANTIATE_TEST_SUITE_P(Scale, WeightReading,
+                         ::testing::Values(ReadingCase{{12.5, 2, "kg", true}, "     12.50 kg\r\n", "H   12.50 kgS\r\n"},
+                                           ReadingCase{{-3.25, 3, "g", false}, "-    3.250 g \r\n", "H  -3.250 g\r\n"},
+                                           ReadingCase{
+                                               {1234.5, 1, "ozt", true}, "    1234.5 ozt\r\n", "H  1234.5 oztS\r\n"}));
 
 struct FirmwareCase {
   const char* name;

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "zefosim/module_service.h"
+
+#include <gtest/gtest.h>
 
 namespace zefosim::testing {
 namespace {

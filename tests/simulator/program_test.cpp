@@ -139,9 +139,7 @@ TEST(Program, TwoModulesAnswerOnTheirOwnAddresses) {
   EXPECT_EQ(udpExchange("127.0.0.3", 65535, "L"), "A");
 }
 
-TEST(Program, RefusesAnUnknownOption) {
-  EXPECT_THROW(SimProcess({"--no-such-option"}), std::runtime_error);
-}
+TEST(Program, RefusesAnUnknownOption) { EXPECT_THROW(SimProcess({"--no-such-option"}), std::runtime_error); }
 
 }  // namespace
 }  // namespace zefosim::testing

@@ -1,3 +1,5 @@
+#include "zefosim/virtual_scale.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -5,12 +7,11 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <termios.h>
-
-#include <thread>
 #include <unistd.h>
 
+#include <thread>
+
 #include "io_helpers.h"
-#include "zefosim/virtual_scale.h"
 
 namespace zefosim::testing {
 namespace {

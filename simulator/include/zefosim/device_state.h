@@ -12,16 +12,16 @@ namespace zefosim {
 // What the WiFi module and the scale's WiFi server setting hold. It outlives a
 // connection, like the settings of a real device.
 struct WifiStatus {
-  int mode = 1;                  // 1 station, 2 access point, 3 both
-  std::string joinedSsid;        // empty while not joined
+  int mode = 1;            // 1 station, 2 access point, 3 both
+  std::string joinedSsid;  // empty while not joined
   std::string joinedBssid;
   bool stationDhcp = true;
   bool accessPointDhcp = true;
-  std::string staticIp;          // empty while none was set
+  std::string staticIp;  // empty while none was set
   std::string staticGateway;
   std::string staticMask;
-  std::string transparentLink;   // "ip,port" of the saved client link, empty when off
-  bool serverOn = false;         // the scale's "Swifisrv" setting
+  std::string transparentLink;  // "ip,port" of the saved client link, empty when off
+  bool serverOn = false;        // the scale's "Swifisrv" setting
   int serverPort = 0;
 };
 

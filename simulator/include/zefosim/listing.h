@@ -15,8 +15,7 @@ namespace zefosim {
 class Listing {
  public:
   static constexpr int kHeaderLines = 5;
-  static constexpr std::string_view kColumnHeader =
-      "REC_ID;TIME;NUM;USER_ID;PROD_ID;NET;GROSS;TARE;UNIT;STB\r\n";
+  static constexpr std::string_view kColumnHeader = "REC_ID;TIME;NUM;USER_ID;PROD_ID;NET;GROSS;TARE;UNIT;STB\r\n";
   static constexpr std::string_view kEndLine = "Malibiprn\r\n";
 
   Listing(std::shared_ptr<const RecordSource> records, DeviceIdentity identity, Faults faults);

@@ -27,8 +27,8 @@ class ModuleService {
   std::vector<std::uint8_t> firmwareImage() const;
   int baudCode() const;
   int parityCode() const;
-  // "N" while the module runs its firmware, "L" while its loader waits for one.
-  std::string mode() const;
+  // "A" mac "/" owner "/" mode, the mode "N" while the module runs its
+  // firmware and "L" while its loader waits for one.
   std::string statusReply() const;
 
  private:

@@ -20,21 +20,21 @@ enum class FirmwareAnswer {
 // Misbehaviour switched on for tests. Record positions count the record lines
 // of one listing in the order they are sent, starting at 1; 0 switches off.
 struct Faults {
-  bool neverAnswer = false;                // the scale swallows everything
-  std::uint64_t stopAfterRecord = 0;       // silent to "Salibinext" once k records went out
-  std::uint64_t skipAnswerAtRecord = 0;    // the first request for record k gets no answer
-  int silentAtHeaderLine = 0;              // header sent only up to line n-1, then nothing
-  bool trickle = false;                    // replies go out one byte per write
-  int trickleGapMs = 1;                    // pause between trickled bytes
-  bool randomChunks = false;               // replies cut into writes of random size
-  bool badCount = false;                   // header line 4 carries no number
-  std::uint64_t badRecordNumberAt = 0;     // record k's first field is not a number
-  std::uint64_t missingFieldAt = 0;        // record k lacks its twelfth field
-  bool zeroBytes = false;                  // a zero byte before the line end of every record
-  std::uint64_t overlongAt = 0;            // record k padded to overlongBytes
+  bool neverAnswer = false;              // the scale swallows everything
+  std::uint64_t stopAfterRecord = 0;     // silent to "Salibinext" once k records went out
+  std::uint64_t skipAnswerAtRecord = 0;  // the first request for record k gets no answer
+  int silentAtHeaderLine = 0;            // header sent only up to line n-1, then nothing
+  bool trickle = false;                  // replies go out one byte per write
+  int trickleGapMs = 1;                  // pause between trickled bytes
+  bool randomChunks = false;             // replies cut into writes of random size
+  bool badCount = false;                 // header line 4 carries no number
+  std::uint64_t badRecordNumberAt = 0;   // record k's first field is not a number
+  std::uint64_t missingFieldAt = 0;      // record k lacks its twelfth field
+  bool zeroBytes = false;                // a zero byte before the line end of every record
+  std::uint64_t overlongAt = 0;          // record k padded to overlongBytes
   std::size_t overlongBytes = 100000;
-  std::uint64_t garbageAt = 0;             // a line of garbage bytes before record k
-  std::uint64_t firmwareLine = 0;          // line k of a firmware upload gets firmwareAnswer
+  std::uint64_t garbageAt = 0;     // a line of garbage bytes before record k
+  std::uint64_t firmwareLine = 0;  // line k of a firmware upload gets firmwareAnswer
   FirmwareAnswer firmwareAnswer = FirmwareAnswer::retryOnce;
 };
 

@@ -35,9 +35,6 @@ class OutputQueue {
   // together are joined into one write, so the fast path costs one syscall.
   bool takeWrite(Clock::time_point now, std::string& write);
 
-  bool empty() const { return chunks_.empty(); }
-  void clear() { chunks_.clear(); }
-
  private:
   struct Chunk {
     Clock::time_point due;

@@ -64,8 +64,8 @@ class ScaleEngine {
   Mode mode_ = Mode::scale;
 
   Stage stage_ = Stage::idle;
-  std::uint64_t sent_ = 0;      // record lines sent in this listing
-  bool skipped_ = false;        // the one left-out answer of this listing happened
+  std::uint64_t sent_ = 0;  // record lines sent in this listing
+  bool skipped_ = false;    // the one left-out answer of this listing happened
 };
 
 }  // namespace zefosim
