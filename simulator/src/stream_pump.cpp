@@ -1,6 +1,8 @@
 #include "stream_pump.h"
 
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,7 +17,18 @@ int pollTimeout(std::optional<ScaleEngine::Clock::time_point> due) {
   return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
 }
 
+namespace {
+
+bool isSocket(int fd) {
+  struct stat status {};
+  return ::fstat(fd, &status) == 0 && S_ISSOCK(status.st_mode);
+}
+
+}  // namespace
+
 void pumpStream(int fd, ScaleEngine& engine, const ServiceThread& thread, const ReceiveLog& log, int watchFd) {
+  // A peer that hung up must cost an error, not a SIGPIPE for the whole process.
+  const bool socket = isSocket(fd);
   std::vector<char> input(64 * 1024);
   std::string output;
   std::size_t written = 0;
@@ -26,7 +39,9 @@ void pumpStream(int fd, ScaleEngine& engine, const ServiceThread& thread, const 
       engine.takeWrite(ScaleEngine::Clock::now(), output);
     }
     if (written < output.size()) {
-      const auto n = ::write(fd, output.data() + written, output.size() - written);
+      const auto* data = output.data() + written;
+      const auto size = output.size() - written;
+      const auto n = socket ? ::send(fd, data, size, MSG_NOSIGNAL) : ::write(fd, data, size);
       if (n > 0) {
         written += static_cast<std::size_t>(n);
         continue;

@@ -50,6 +50,34 @@ TEST(VirtualScale, EachTcpConnectionStartsAFreshSession) {
   ::close(client);
 }
 
+// The client reads what has come so far and closes cleanly while the reply is
+// still being written in many small writes: the writes that follow meet a
+// connection the peer has reset.
+TEST(VirtualScale, ClientHangingUpMidReplyDoesNotTakeTheServerDown) {
+  Options options;
+  options.records = 1;
+  options.faults.randomChunks = true;
+  options.faults.overlongAt = 1;
+  options.faults.overlongBytes = 200000;
+  VirtualScale scale(options);
+  const auto port = scale.listenTcp("127.0.0.1");
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const int client = connectTcp(port);
+    writeAll(client, "Salibiprn\r\nSalibinext\r\n");
+    char buffer[4096];
+    int unread = 0;
+    do {
+      ASSERT_GT(::read(client, buffer, sizeof buffer), 0);
+      ::ioctl(client, FIONREAD, &unread);
+    } while (unread > 0);
+    ::close(client);
+  }
+  const int client = connectTcp(port);
+  writeAll(client, "ST\r\n");
+  EXPECT_EQ(readLines(client, 1), std::vector<std::string>{"MT\r\n"});
+  ::close(client);
+}
+
 TEST(VirtualScale, UdpRepliesGoToTheSenderInDatagramsOfAtMost512Bytes) {
   Options options;
   options.records = 2;
