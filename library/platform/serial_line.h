@@ -49,7 +49,7 @@ class SerialLine {
   static std::unique_ptr<SerialLine> Open(const std::string& path, LineFailure& failure);
 
   // Raw 8-bit-clean line with the given settings, DTR and RTS on. False when
-  // the device refused part of it (a pseudo-terminal refuses parity).
+  // the device refused some of them (a pseudo-terminal refuses parity).
   virtual bool Configure(const LineSettings& settings) = 0;
 
   // Waits until bytes arrive, the time is up, Wake is called or the device

@@ -80,7 +80,7 @@ bool CSerialPort::ApplyParity(bool accepted) { return ApplyLineSettings(accepted
 bool CSerialPort::ApplyLineSettings(bool accepted) {
   std::lock_guard lock(lineMutex_);
   if (!line_) return accepted;
-  // The line may refuse part of the settings (a pseudo-terminal refuses
+  // The line may refuse some of the settings (a pseudo-terminal refuses
   // parity); the stored values stand all the same.
   ConfigureLineLocked();
   return true;
