@@ -3,10 +3,10 @@
 //   ZefoScaleManager                  run the window
 //   ZefoScaleManager --screenshot DIR render the window to DIR/manager_pl.png
 //                                     and DIR/manager_en.png and end
-#include <QApplication>
 #include <QTemporaryDir>
 #include <cstring>
 
+#include "manager_application.h"
 #include "message_presenter.h"
 #include "program.h"
 #include "scale_library.h"
@@ -21,8 +21,9 @@ int main(int argc, char** argv) {
   QTemporaryDir screenshotSettings;
   if (screenshotFolder != nullptr) qputenv("XDG_CONFIG_HOME", screenshotSettings.path().toLocal8Bit());
 
-  QApplication application(argc, argv);
+  ManagerApplication application(argc, argv);
   MessageBoxPresenter messages;
+  application.SetErrorPresenter(&messages);
   if (screenshotFolder != nullptr) {
     return SaveScreenshots(messages, ScaleLibrary::DefaultName(), QString::fromLocal8Bit(screenshotFolder));
   }

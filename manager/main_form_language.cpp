@@ -29,7 +29,8 @@ void TMainForm::StoreLanguage(const QString& value) {
 void TMainForm::ApplyLanguage() {
   ResetRecordTable();
   const SettingsStore store;
-  const bool english = store.Read(QLatin1String(SettingName::kLanguage)) == QLatin1String(SettingValue::kLanguageEnglish);
+  const bool english =
+      store.Read(QLatin1String(SettingName::kLanguage)) == QLatin1String(SettingValue::kLanguageEnglish);
   UseTexts(english ? EnglishTexts() : PolishTexts());
 
   GroupBox2->setTitle(UiText(u"filterHeader"));

@@ -329,9 +329,15 @@ void TMainForm::ConnectHandlers() {
   }
   connect(PL, &QToolButton::clicked, this, &TMainForm::PLClick);
   connect(ENG, &QToolButton::clicked, this, &TMainForm::ENGClick);
-  connect(COM, &QRadioButton::toggled, this, [this](bool checked) { if (checked) COMClick(); });
-  connect(USB, &QRadioButton::toggled, this, [this](bool checked) { if (checked) USBClick(); });
-  connect(Eth, &QRadioButton::toggled, this, [this](bool checked) { if (checked) EthClick(); });
+  connect(COM, &QRadioButton::toggled, this, [this](bool checked) {
+    if (checked) COMClick();
+  });
+  connect(USB, &QRadioButton::toggled, this, [this](bool checked) {
+    if (checked) USBClick();
+  });
+  connect(Eth, &QRadioButton::toggled, this, [this](bool checked) {
+    if (checked) EthClick();
+  });
   connect(Zastosuj, &QPushButton::clicked, this, &TMainForm::ZastosujClick);
   connect(btnRefresh, &QPushButton::clicked, this, &TMainForm::btnRefreshClick);
   connect(availCom, &QComboBox::currentIndexChanged, this, &TMainForm::ShowPortPath);

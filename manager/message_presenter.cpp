@@ -10,10 +10,14 @@ namespace {
 
 QMessageBox::Icon BoxIcon(MessagePresenter::Icon icon) {
   switch (icon) {
-    case MessagePresenter::Icon::Information: return QMessageBox::Information;
-    case MessagePresenter::Icon::Warning: return QMessageBox::Warning;
-    case MessagePresenter::Icon::Error: return QMessageBox::Critical;
-    case MessagePresenter::Icon::None: break;
+    case MessagePresenter::Icon::Information:
+      return QMessageBox::Information;
+    case MessagePresenter::Icon::Warning:
+      return QMessageBox::Warning;
+    case MessagePresenter::Icon::Error:
+      return QMessageBox::Critical;
+    case MessagePresenter::Icon::None:
+      break;
   }
   return QMessageBox::NoIcon;
 }

@@ -5,7 +5,8 @@
 #include <QRadioButton>
 #include <memory>
 
-RadioGroup::RadioGroup(int columns, QWidget* parent) : QGroupBox(parent), columns_(columns), grid_(new QGridLayout(this)) {
+RadioGroup::RadioGroup(int columns, QWidget* parent)
+    : QGroupBox(parent), columns_(columns), grid_(new QGridLayout(this)) {
   grid_->setContentsMargins(3, 2, 3, 2);
   grid_->setHorizontalSpacing(4);
   connect(&buttons_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {

@@ -20,15 +20,33 @@ struct Caption {
   const char* key;
 };
 const Caption kCaptions[] = {
-    {"GroupBox2", "filterHeader"}, {"gbDataCzas", "dateTimeHeader"}, {"rgMasa", "mass"},
-    {"GroupBox3", "database"},     {"leProduktLabel", "prod"},       {"leUzytkownikLabel", "user"},
-    {"leMasaOdLabel", "from"},     {"chbDataOd", "from"},            {"chbDataDo", "to"},
-    {"leMasaDoLabel", "to"},       {"Label5", "nrOfRecs"},           {"btnUstawienia", "settings"},
-    {"btnOdczytaj", "read"},       {"btnCsvExport", "exportToCSV"},  {"leIDdoLabel", "to"},
-    {"leIDodLabel", "from"},       {"GroupBox1", "devInfo"},         {"Polaczenie", "conn"},
-    {"Rodzaj", "connKinds"},       {"Label1", "type"},               {"Label2", "nrSer"},
-    {"Label3", "prodDate"},        {"Label6", "baudrate"},           {"Label7", "bits"},
-    {"Label8", "parity"},          {"Label9", "ipAdrr"},             {"Zastosuj", "saveSet"},
+    {"GroupBox2", "filterHeader"},
+    {"gbDataCzas", "dateTimeHeader"},
+    {"rgMasa", "mass"},
+    {"GroupBox3", "database"},
+    {"leProduktLabel", "prod"},
+    {"leUzytkownikLabel", "user"},
+    {"leMasaOdLabel", "from"},
+    {"chbDataOd", "from"},
+    {"chbDataDo", "to"},
+    {"leMasaDoLabel", "to"},
+    {"Label5", "nrOfRecs"},
+    {"btnUstawienia", "settings"},
+    {"btnOdczytaj", "read"},
+    {"btnCsvExport", "exportToCSV"},
+    {"leIDdoLabel", "to"},
+    {"leIDodLabel", "from"},
+    {"GroupBox1", "devInfo"},
+    {"Polaczenie", "conn"},
+    {"Rodzaj", "connKinds"},
+    {"Label1", "type"},
+    {"Label2", "nrSer"},
+    {"Label3", "prodDate"},
+    {"Label6", "baudrate"},
+    {"Label7", "bits"},
+    {"Label8", "parity"},
+    {"Label9", "ipAdrr"},
+    {"Zastosuj", "saveSet"},
     {"btnRefresh", "refresh"},
 };
 
@@ -65,11 +83,16 @@ class StartupLanguageTest : public QObject {
   void lookupIgnoresCase_data() {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("english");
-    QTest::newRow("exact") << "connErr" << "Couldn't connect!";
-    QTest::newRow("upper") << "CONNERR" << "Couldn't connect!";
-    QTest::newRow("four blanks kept") << "nrser" << "    Serial Nr:";
-    QTest::newRow("one letter") << "y" << "Yes";
-    QTest::newRow("unknown") << "nothing" << "";
+    QTest::newRow("exact") << "connErr"
+                           << "Couldn't connect!";
+    QTest::newRow("upper") << "CONNERR"
+                           << "Couldn't connect!";
+    QTest::newRow("four blanks kept") << "nrser"
+                                      << "    Serial Nr:";
+    QTest::newRow("one letter") << "y"
+                                << "Yes";
+    QTest::newRow("unknown") << "nothing"
+                             << "";
   }
 
   void lookupIgnoresCase() {
@@ -85,25 +108,54 @@ class StartupLanguageTest : public QObject {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("polish");
     QTest::addColumn<QString>("english");
-    QTest::newRow("error") << "error" << "Błąd!" << "Error!";
-    QTest::newRow("success") << "success" << "Sukces!" << "Success!";
-    QTest::newRow("parse") << "parse" << "Parsowanie" << "Parsing";
-    QTest::newRow("reading") << "reading" << "Odczyt" << "Reading";
-    QTest::newRow("connErr") << "connErr" << "Nie udało się połączyć!" << "Couldn't connect!";
+    QTest::newRow("error") << "error"
+                           << "Błąd!"
+                           << "Error!";
+    QTest::newRow("success") << "success"
+                             << "Sukces!"
+                             << "Success!";
+    QTest::newRow("parse") << "parse"
+                           << "Parsowanie"
+                           << "Parsing";
+    QTest::newRow("reading") << "reading"
+                             << "Odczyt"
+                             << "Reading";
+    QTest::newRow("connErr") << "connErr"
+                             << "Nie udało się połączyć!"
+                             << "Couldn't connect!";
     QTest::newRow("forbiddenCharInfo") << "forbiddenCharInfo"
                                        << "W tym polu można wprowadzać tylko cyfry i znak dziesiętny."
                                        << "This field accepts only digits and decimal character";
-    QTest::newRow("failDevSet") << "failDevSet" << "Błąd ustawień urządzenia." << "failed to set device";
-    QTest::newRow("failRegSave") << "failRegSave" << "Błąd zapisu ustawień do rejestru"
+    QTest::newRow("failDevSet") << "failDevSet"
+                                << "Błąd ustawień urządzenia."
+                                << "failed to set device";
+    QTest::newRow("failRegSave") << "failRegSave"
+                                 << "Błąd zapisu ustawień do rejestru"
                                  << "Failed to save settings in registry";
-    QTest::newRow("Y") << "Y" << "Tak" << "Yes";
-    QTest::newRow("N") << "N" << "Nie" << "No";
-    QTest::newRow("dateTime") << "dateTime" << "Data_Czas" << "Date_Time";
-    QTest::newRow("Nr") << "Nr" << "Numer" << "Number";
-    QTest::newRow("userID") << "userID" << "ID_uzytkownika" << "UserID";
-    QTest::newRow("prodID") << "prodID" << "ID_produktu" << "ProductID";
-    QTest::newRow("unit") << "unit" << "Jednostka" << "Unit";
-    QTest::newRow("stb") << "stb" << "Stabilnosc" << "Stability";
+    QTest::newRow("Y") << "Y"
+                       << "Tak"
+                       << "Yes";
+    QTest::newRow("N") << "N"
+                       << "Nie"
+                       << "No";
+    QTest::newRow("dateTime") << "dateTime"
+                              << "Data_Czas"
+                              << "Date_Time";
+    QTest::newRow("Nr") << "Nr"
+                        << "Numer"
+                        << "Number";
+    QTest::newRow("userID") << "userID"
+                            << "ID_uzytkownika"
+                            << "UserID";
+    QTest::newRow("prodID") << "prodID"
+                            << "ID_produktu"
+                            << "ProductID";
+    QTest::newRow("unit") << "unit"
+                          << "Jednostka"
+                          << "Unit";
+    QTest::newRow("stb") << "stb"
+                         << "Stabilnosc"
+                         << "Stability";
   }
 
   void messageTextsAreExact() {
@@ -119,8 +171,10 @@ class StartupLanguageTest : public QObject {
     QTest::addColumn<QString>("flag");
     QTest::addColumn<QString>("stored");
     QTest::addColumn<bool>("english");
-    QTest::newRow("ENG") << "ENG" << "ENG" << true;
-    QTest::newRow("PL") << "PL" << "PL" << false;
+    QTest::newRow("ENG") << "ENG"
+                         << "ENG" << true;
+    QTest::newRow("PL") << "PL"
+                        << "PL" << false;
   }
 
   void flagsRelabelEveryText() {
@@ -137,7 +191,8 @@ class StartupLanguageTest : public QObject {
     for (const Caption& caption : kCaptions) {
       QCOMPARE(ShownText(*window, caption.objectName), TextOf(table, caption.key));
     }
-    QCOMPARE(window->rgMasa->Items(), QStringList({TextOf(table, "net"), TextOf(table, "gross"), TextOf(table, "tare")}));
+    QCOMPARE(window->rgMasa->Items(),
+             QStringList({TextOf(table, "net"), TextOf(table, "gross"), TextOf(table, "tare")}));
     QCOMPARE(window->rgMasa->ItemIndex(), 0);
     QCOMPARE(StoredValues().value("Language"), stored);
     if (english) QCOMPARE(window->Label2->text(), QStringLiteral("    Serial Nr:"));
@@ -151,11 +206,16 @@ class StartupLanguageTest : public QObject {
   void onlyExactStoredEngChoosesEnglish_data() {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("readCaption");
-    QTest::newRow("ENG") << "ENG" << "Read";
-    QTest::newRow("eng") << "eng" << "Odczytaj";
-    QTest::newRow("PL") << "PL" << "Odczytaj";
-    QTest::newRow("English") << "English" << "Odczytaj";
-    QTest::newRow("empty") << "" << "Odczytaj";
+    QTest::newRow("ENG") << "ENG"
+                         << "Read";
+    QTest::newRow("eng") << "eng"
+                         << "Odczytaj";
+    QTest::newRow("PL") << "PL"
+                        << "Odczytaj";
+    QTest::newRow("English") << "English"
+                             << "Odczytaj";
+    QTest::newRow("empty") << ""
+                           << "Odczytaj";
   }
 
   void onlyExactStoredEngChoosesEnglish() {

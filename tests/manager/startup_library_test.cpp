@@ -3,9 +3,25 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include "manager_application.h"
 #include "program.h"
 #include "scale_library.h"
 #include "startup_test_support.h"
+
+namespace {
+
+// Fails on every event it is sent, as a handler with an unhandled error does.
+class FailingReceiver : public QObject {
+ public:
+  int handled = 0;
+  bool event(QEvent* event) override {
+    if (event->type() != QEvent::User) return QObject::event(event);
+    ++handled;
+    throw std::runtime_error("Cannot create file \"/readonly/x.csv\". Permission denied");
+  }
+};
+
+}  // namespace
 
 class StartupLibraryTest : public QObject {
   Q_OBJECT
@@ -63,6 +79,25 @@ class StartupLibraryTest : public QObject {
     OpenWindow(messages, RealScaleLibrary()).reset();
     QCOMPARE(ScaleInterface, nullptr);
     QCOMPARE(MainForm, nullptr);
+  }
+
+  void unhandledHandlerErrorIsShownAndTheProgramGoesOn() {
+    RecordingPresenter messages;
+    auto* application = qobject_cast<ManagerApplication*>(QCoreApplication::instance());
+    QVERIFY(application != nullptr);
+    application->SetErrorPresenter(&messages);
+    FailingReceiver receiver;
+    for (int round = 1; round <= 2; ++round) {
+      QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
+      QCoreApplication::sendPostedEvents(&receiver);
+      QCOMPARE(receiver.handled, round);
+      QCOMPARE(messages.messages.size(), round);
+    }
+    application->SetErrorPresenter(nullptr);
+    QCOMPARE(messages.messages.last().caption, QStringLiteral("ZEFO Scale Manager"));
+    QCOMPARE(messages.messages.last().icon, MessagePresenter::Icon::Error);
+    QCOMPARE(messages.messages.last().text,
+             QStringLiteral("Cannot create file \"/readonly/x.csv\". Permission denied"));
   }
 
   void defaultNameCanBeOverridden_data() {

@@ -1,12 +1,13 @@
 // Port detection: the lists the library's answers give, and the selection
 // kept across a refresh.
+#include <pty.h>
+#include <unistd.h>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <pty.h>
-#include <unistd.h>
 
 #include "startup_test_support.h"
 
@@ -54,7 +55,8 @@ class StartupPortsTest : public QObject {
   void listsNamedComPortsWithTheirPaths() {
     PseudoTerminal terminal;
     QVERIFY(!terminal.Path().isEmpty());
-    qputenv("ZEFOSCALE_COMPORTS", QStringLiteral("COM7=%1,COM250=/nonexistent/zefo-port").arg(terminal.Path()).toLocal8Bit());
+    qputenv("ZEFOSCALE_COMPORTS",
+            QStringLiteral("COM7=%1,COM250=/nonexistent/zefo-port").arg(terminal.Path()).toLocal8Bit());
     ReplaceStore({{"Last Used", "COM"}, {"COM_port", "7"}});
     RecordingPresenter messages;
     const auto window = OpenWindow(messages, RealScaleLibrary());
@@ -83,8 +85,8 @@ class StartupPortsTest : public QObject {
                                               << QStringList{"USB3", "USB2", "USB1"} << QStringList{"COM1", "COM4"};
     QTest::newRow("last port without line end is lost")
         << QByteArray("1") << QByteArray("COM1\r\nCOM4") << QStringList{"USB1"} << QStringList{"COM1"};
-    QTest::newRow("library's order kept") << QByteArray("0") << QByteArray("COM9\r\nCOM2\r\n") << QStringList{}
-                                          << QStringList{"COM9", "COM2"};
+    QTest::newRow("library's order kept")
+        << QByteArray("0") << QByteArray("COM9\r\nCOM2\r\n") << QStringList{} << QStringList{"COM9", "COM2"};
     QTest::newRow("no device list") << QByteArray("?") << QByteArray("") << QStringList{} << QStringList{};
     QTest::newRow("null answers") << none << none << QStringList{} << QStringList{};
     QTest::newRow("not a number") << QByteArray("two") << QByteArray("\r\n") << QStringList{} << QStringList{""};
@@ -175,9 +177,12 @@ class StartupPortsTest : public QObject {
   void storedPortThatIsMissingSelectsNothing_data() {
     QTest::addColumn<QString>("storedPort");
     QTest::addColumn<QString>("selected");
-    QTest::newRow("found") << "12" << "COM12";
-    QTest::newRow("not found") << "13" << "";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("found") << "12"
+                           << "COM12";
+    QTest::newRow("not found") << "13"
+                               << "";
+    QTest::newRow("empty") << ""
+                           << "";
   }
 
   void storedPortThatIsMissingSelectsNothing() {

@@ -15,9 +15,9 @@ namespace {
 using Values = QMap<QString, QString>;
 
 const Values kFullStore = {
-    {"COM_port", "12"},      {"COM_baudrate", "9600"}, {"COM_parity", "even"},        {"COM_bits", "7"},
-    {"USB_device", "2"},     {"USB_baud", "57600"},    {"USB_bits", "8"},             {"USB_parity", "Odd"},
-    {"Eth_ip", "10.0.0.9"},  {"Eth_port", "4001"},     {"Language", "PL"},
+    {"COM_port", "12"},     {"COM_baudrate", "9600"}, {"COM_parity", "even"}, {"COM_bits", "7"},
+    {"USB_device", "2"},    {"USB_baud", "57600"},    {"USB_bits", "8"},      {"USB_parity", "Odd"},
+    {"Eth_ip", "10.0.0.9"}, {"Eth_port", "4001"},     {"Language", "PL"},
 };
 
 Values With(Values values, const QString& name, const QString& value) {
@@ -113,9 +113,27 @@ class StartupSettingsTest : public QObject {
     QTest::addColumn<QString>("dataBits");
     QTest::addColumn<QString>("parityShown");
     // The stored parity "even" is matched without regard to case.
-    QTest::newRow("COM") << "COM" << "COM" << "COM" << "COM12" << "9600" << "7" << "Even";
-    QTest::newRow("USB") << "USB" << "USB" << "USB" << "USB2" << "57600" << "8" << "Odd";
-    QTest::newRow("Ethernet") << "Ethernet" << "Eth" << "" << "" << "" << "" << "";
+    QTest::newRow("COM") << "COM"
+                         << "COM"
+                         << "COM"
+                         << "COM12"
+                         << "9600"
+                         << "7"
+                         << "Even";
+    QTest::newRow("USB") << "USB"
+                         << "USB"
+                         << "USB"
+                         << "USB2"
+                         << "57600"
+                         << "8"
+                         << "Odd";
+    QTest::newRow("Ethernet") << "Ethernet"
+                              << "Eth"
+                              << ""
+                              << ""
+                              << ""
+                              << ""
+                              << "";
   }
 
   void restoresStoredSettings() {
@@ -153,14 +171,22 @@ class StartupSettingsTest : public QObject {
   void onlyExactLastUsedChoosesAKind_data() {
     QTest::addColumn<QString>("lastUsed");
     QTest::addColumn<QString>("kind");
-    QTest::newRow("COM") << "COM" << "COM";
-    QTest::newRow("USB") << "USB" << "USB";
-    QTest::newRow("Ethernet") << "Ethernet" << "Eth";
-    QTest::newRow("lower-case com") << "com" << "none";
-    QTest::newRow("lower-case ethernet") << "ethernet" << "none";
-    QTest::newRow("blank before") << " COM" << "none";
-    QTest::newRow("Eth") << "Eth" << "none";
-    QTest::newRow("empty") << "" << "none";
+    QTest::newRow("COM") << "COM"
+                         << "COM";
+    QTest::newRow("USB") << "USB"
+                         << "USB";
+    QTest::newRow("Ethernet") << "Ethernet"
+                              << "Eth";
+    QTest::newRow("lower-case com") << "com"
+                                    << "none";
+    QTest::newRow("lower-case ethernet") << "ethernet"
+                                         << "none";
+    QTest::newRow("blank before") << " COM"
+                                  << "none";
+    QTest::newRow("Eth") << "Eth"
+                         << "none";
+    QTest::newRow("empty") << ""
+                           << "none";
   }
 
   void onlyExactLastUsedChoosesAKind() {
@@ -196,9 +222,12 @@ class StartupSettingsTest : public QObject {
   void valueNamesMatchWithoutRegardToCase_data() {
     QTest::addColumn<QString>("bitsName");
     QTest::addColumn<QString>("parityName");
-    QTest::newRow("as saved") << "USB_bits" << "USB_parity";
-    QTest::newRow("as read at start-up") << "USB_Bits" << "USB_Parity";
-    QTest::newRow("shouting") << "USB_BITS" << "usb_PARITY";
+    QTest::newRow("as saved") << "USB_bits"
+                              << "USB_parity";
+    QTest::newRow("as read at start-up") << "USB_Bits"
+                                         << "USB_Parity";
+    QTest::newRow("shouting") << "USB_BITS"
+                              << "usb_PARITY";
   }
 
   void valueNamesMatchWithoutRegardToCase() {
@@ -224,12 +253,19 @@ class StartupSettingsTest : public QObject {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<Values>("written");
     QTest::newRow("COM") << "COM"
-                         << Values{{"Last Used", "COM"}, {"COM_port", "3"}, {"COM_baudrate", "19200"},
-                                   {"COM_parity", "Odd"}, {"COM_bits", "8"}};
+                         << Values{{"Last Used", "COM"},
+                                   {"COM_port", "3"},
+                                   {"COM_baudrate", "19200"},
+                                   {"COM_parity", "Odd"},
+                                   {"COM_bits", "8"}};
     QTest::newRow("USB") << "USB"
-                         << Values{{"Last Used", "USB"}, {"USB_device", "1"}, {"USB_baud", "19200"},
-                                   {"USB_parity", "Odd"}, {"USB_bits", "8"}};
-    QTest::newRow("Ethernet") << "Eth" << Values{{"Last Used", "Ethernet"}, {"Eth_ip", "127.0.0.1"}, {"Eth_port", "5001"}};
+                         << Values{{"Last Used", "USB"},
+                                   {"USB_device", "1"},
+                                   {"USB_baud", "19200"},
+                                   {"USB_parity", "Odd"},
+                                   {"USB_bits", "8"}};
+    QTest::newRow("Ethernet") << "Eth"
+                              << Values{{"Last Used", "Ethernet"}, {"Eth_ip", "127.0.0.1"}, {"Eth_port", "5001"}};
     QTest::newRow("none") << "none" << Values{};
   }
 
@@ -308,10 +344,14 @@ class StartupSettingsTest : public QObject {
   void handsTheChosenSettingsToTheLibrary_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("log");
-    QTest::newRow("COM") << "COM" << "kind=0\nCOM=12\nparity=E\nbits=7\nbaud=9600\n";
-    QTest::newRow("USB") << "USB" << "kind=1\ndevice=2\nbaud=57600\nbits=8\nparity=O\n";
-    QTest::newRow("Ethernet") << "Ethernet" << "kind=2\nip=10.0.0.9\nport=4001\n";
-    QTest::newRow("none") << "" << "";
+    QTest::newRow("COM") << "COM"
+                         << "kind=0\nCOM=12\nparity=E\nbits=7\nbaud=9600\n";
+    QTest::newRow("USB") << "USB"
+                         << "kind=1\ndevice=2\nbaud=57600\nbits=8\nparity=O\n";
+    QTest::newRow("Ethernet") << "Ethernet"
+                              << "kind=2\nip=10.0.0.9\nport=4001\n";
+    QTest::newRow("none") << ""
+                          << "";
   }
 
   void handsTheChosenSettingsToTheLibrary() {
@@ -341,8 +381,10 @@ class StartupSettingsTest : public QObject {
   void failedHandOverShowsItsMessageAndStops_data() {
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("text");
-    QTest::newRow("Polish") << "PL" << "Błąd ustawień urządzenia.";
-    QTest::newRow("English") << "ENG" << "failed to set device";
+    QTest::newRow("Polish") << "PL"
+                            << "Błąd ustawień urządzenia.";
+    QTest::newRow("English") << "ENG"
+                             << "failed to set device";
   }
 
   void failedHandOverShowsItsMessageAndStops() {

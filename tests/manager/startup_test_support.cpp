@@ -1,14 +1,13 @@
 #include "startup_test_support.h"
 
-#include <QApplication>
 #include <QLibrary>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "manager_application.h"
 
 namespace {
-
 
 template <typename Function>
 Function StubFunction(const char* name) {
@@ -61,6 +60,6 @@ int RunStartupTest(int argc, char** argv, QObject& test) {
   QTemporaryDir settingsHome;
   qputenv("XDG_CONFIG_HOME", settingsHome.path().toLocal8Bit());
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
+  ManagerApplication application(argc, argv);
   return QTest::qExec(&test, argc, argv);
 }

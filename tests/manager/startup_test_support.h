@@ -46,10 +46,10 @@ QString Log();
 // windows off screen. Must run before anything opens the store.
 int RunStartupTest(int argc, char** argv, QObject& test);
 
-#define STARTUP_TEST_MAIN(TestClass)                 \
-  int main(int argc, char** argv) {                  \
-    TestClass test;                                  \
-    return RunStartupTest(argc, argv, test);         \
+#define STARTUP_TEST_MAIN(TestClass)         \
+  int main(int argc, char** argv) {          \
+    TestClass test;                          \
+    return RunStartupTest(argc, argv, test); \
   }
 
 #endif
