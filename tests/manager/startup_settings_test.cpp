@@ -1,4 +1,5 @@
 // Start-up state, stored settings and saving them, through whole windows.
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -102,6 +103,23 @@ class StartupSettingsTest : public QObject {
       QTest::mouseClick(window->btnUstawienia, Qt::LeftButton);
       QCOMPARE(window->PanUstawienia->isVisible(), shown);
     }
+  }
+
+  void layoutFollowsTheWindowSize() {
+    RecordingPresenter messages;
+    const auto window = OpenWindow(messages, RealScaleLibrary());
+    window->show();
+    window->btnUstawieniaClick();
+    QApplication::processEvents();
+    const QSize gridAtStart = window->DBGrid1->size();
+    window->resize(1200, 800);
+    QApplication::processEvents();
+    // The table takes the extra room; the two panels keep their size.
+    QCOMPARE(window->DBGrid1->width(), gridAtStart.width() + 1200 - 836);
+    QCOMPARE(window->DBGrid1->height(), gridAtStart.height() + 800 - 588);
+    QCOMPARE(window->Panel1->height(), 145);
+    QCOMPARE(window->PanUstawienia->width(), 202);
+    QCOMPARE(window->PanUstawienia->height(), window->DBGrid1->height());
   }
 
   void restoresStoredSettings_data() {
