@@ -210,10 +210,11 @@ int main(int argc, char** argv) {
 
       std::printf("round %d: minimal client %.0f records/s, library %.0f records/s, ratio %.2f (aim >= 0.6)\n", round,
                   clientRate, libraryRecords / librarySeconds, libraryRecords / librarySeconds / clientRate);
-      std::printf("round %d: library's own time %.1f us per record (%.1f us with the round trip), "
-                  "wire time at 115200 baud %.1f us, share %.2f%% (limit 1%%)\n",
-                  round, ownPerRecord * 1e6, librarySeconds / libraryRecords * 1e6, wireSeconds * 1e6,
-                  100.0 * ownPerRecord / wireSeconds);
+      std::printf(
+          "round %d: library's own time %.1f us per record (%.1f us with the round trip), "
+          "wire time at 115200 baud %.1f us, share %.2f%% (limit 1%%)\n",
+          round, ownPerRecord * 1e6, librarySeconds / libraryRecords * 1e6, wireSeconds * 1e6,
+          100.0 * ownPerRecord / wireSeconds);
     }
   } catch (const std::exception& error) {
     std::fprintf(stderr, "ethernet_read_bench: %s\n", error.what());

@@ -161,8 +161,8 @@ bool NetSocket::SendAll(std::string_view bytes, SocketFailure& failure) {
 bool NetSocket::SendTo(std::string_view bytes, const Ipv4Endpoint& to, SocketFailure& failure) {
   const sockaddr_in address = ToSockaddr(to);
   for (;;) {
-    const ssize_t sent =
-        sendto(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    const ssize_t sent = sendto(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL,
+                                reinterpret_cast<const sockaddr*>(&address), sizeof address);
     if (sent >= 0) return true;
     if (errno != EINTR) return Fail(failure);
   }

@@ -1,9 +1,10 @@
+#include "transports/eth_log.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
 
 #include "net_peers.h"
-#include "transports/eth_log.h"
 
 namespace zefo::testing {
 namespace {

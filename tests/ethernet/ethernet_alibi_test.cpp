@@ -35,9 +35,8 @@ void OnStatus(int status) {
 
 std::vector<int> WaitForFinalStatus() {
   std::unique_lock lock(journal.mutex);
-  journal.changed.wait_for(lock, std::chrono::seconds(120), [] {
-    return !journal.statuses.empty() && journal.statuses.back() != kAlibiHeaderComplete;
-  });
+  journal.changed.wait_for(lock, std::chrono::seconds(120),
+                           [] { return !journal.statuses.empty() && journal.statuses.back() != kAlibiHeaderComplete; });
   return journal.statuses;
 }
 

@@ -104,13 +104,12 @@ TEST_P(EthernetProtocolChoice, FollowsProtokolAndRouting) {
   EXPECT_EQ(transport.Open(), GetParam().opensAsUdp);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Settings, EthernetProtocolChoice,
-    ::testing::Values(ProtocolCase{{}, false}, ProtocolCase{{{"protokol", "udp"}}, true},
-                      ProtocolCase{{{"routing", "broadcast"}}, true},
-                      ProtocolCase{{{"routing", "broadcast"}, {"protokol", "tcp"}}, false},
-                      ProtocolCase{{{"protokol", "udp"}, {"routing", "unicast"}}, true},
-                      ProtocolCase{{{"routing", "broadcast"}, {"routing", "unicast"}}, true}));
+INSTANTIATE_TEST_SUITE_P(Settings, EthernetProtocolChoice,
+                         ::testing::Values(ProtocolCase{{}, false}, ProtocolCase{{{"protokol", "udp"}}, true},
+                                           ProtocolCase{{{"routing", "broadcast"}}, true},
+                                           ProtocolCase{{{"routing", "broadcast"}, {"protokol", "tcp"}}, false},
+                                           ProtocolCase{{{"protokol", "udp"}, {"routing", "unicast"}}, true},
+                                           ProtocolCase{{{"routing", "broadcast"}, {"routing", "unicast"}}, true}));
 
 }  // namespace
 }  // namespace zefo::testing

@@ -69,37 +69,38 @@ TEST_P(EthernetFailure, AnswersFalseLogsOneLineAndSaysWhy) {
   EXPECT_TRUE(reason.starts_with(GetParam().reasonStart)) << reason;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Failures, EthernetFailure,
-    ::testing::Values(
-        FailureCase{"tcp connect refused",
-                    [](CEthernet& ethernet, std::uint16_t port) {
-                      ethernet.SetParameter("ip", "127.0.0.1");
-                      ethernet.SetParameter("port", std::to_string(port).c_str());
-                      return ethernet.Open();
-                    },
-                    ECONNREFUSED, "connection refused by 127.0.0.1:"},
-        FailureCase{"bad address text",
-                    [](CEthernet& ethernet, std::uint16_t) {
-                      ethernet.SetParameter("ip", "abc");
-                      ethernet.SetParameter("port", "5000");
-                      return ethernet.Open();
-                    },
-                    EINVAL, "bad address text 'abc'"},
-        FailureCase{"host name instead of address",
-                    [](CEthernet& ethernet, std::uint16_t) {
-                      ethernet.SetParameter("ip", "localhost");
-                      ethernet.SetParameter("protokol", "udp");
-                      return ethernet.Open();
-                    },
-                    EINVAL, "bad address text 'localhost'"},
-        FailureCase{"send while closed", [](CEthernet& ethernet, std::uint16_t) { return ethernet.Send("ST\r\n"); }, ENOTCONN,
-                    "cannot send: the connection is not open"}),
-    [](const auto& testInfo) {
-      std::string name = testInfo.param.what;
-      std::replace(name.begin(), name.end(), ' ', '_');
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Failures, EthernetFailure,
+                         ::testing::Values(FailureCase{"tcp connect refused",
+                                                       [](CEthernet& ethernet, std::uint16_t port) {
+                                                         ethernet.SetParameter("ip", "127.0.0.1");
+                                                         ethernet.SetParameter("port", std::to_string(port).c_str());
+                                                         return ethernet.Open();
+                                                       },
+                                                       ECONNREFUSED, "connection refused by 127.0.0.1:"},
+                                           FailureCase{"bad address text",
+                                                       [](CEthernet& ethernet, std::uint16_t) {
+                                                         ethernet.SetParameter("ip", "abc");
+                                                         ethernet.SetParameter("port", "5000");
+                                                         return ethernet.Open();
+                                                       },
+                                                       EINVAL, "bad address text 'abc'"},
+                                           FailureCase{"host name instead of address",
+                                                       [](CEthernet& ethernet, std::uint16_t) {
+                                                         ethernet.SetParameter("ip", "localhost");
+                                                         ethernet.SetParameter("protokol", "udp");
+                                                         return ethernet.Open();
+                                                       },
+                                                       EINVAL, "bad address text 'localhost'"},
+                                           FailureCase{"send while closed",
+                                                       [](CEthernet& ethernet, std::uint16_t) {
+                                                         return ethernet.Send("ST\r\n");
+                                                       },
+                                                       ENOTCONN, "cannot send: the connection is not open"}),
+                         [](const auto& testInfo) {
+                           std::string name = testInfo.param.what;
+                           std::replace(name.begin(), name.end(), ' ', '_');
+                           return name;
+                         });
 
 TEST_F(EthernetSockets, RefusedConnectNamesTheAddressAndWhatToCheck) {
   RefusingPort refusing;

@@ -25,9 +25,7 @@ sockaddr_in MakeAddress(const std::string& address, std::uint16_t port) {
   return result;
 }
 
-[[noreturn]] void ThrowSystem(const std::string& what) {
-  throw std::runtime_error(what + ": " + std::strerror(errno));
-}
+[[noreturn]] void ThrowSystem(const std::string& what) { throw std::runtime_error(what + ": " + std::strerror(errno)); }
 
 std::uint16_t BoundPort(int fd) {
   sockaddr_in address{};

@@ -22,9 +22,9 @@ TEST_P(TibboBaudReply, ReadsTheCodeAfterTheAcceptance) {
 
 INSTANTIATE_TEST_SUITE_P(Replies, TibboBaudReply,
                          ::testing::Values(BaudReplyCase{"A0", 1200}, BaudReplyCase{"A3", 9600},
-                                           BaudReplyCase{"A7", 115200}, BaudReplyCase{"A8", 0},
-                                           BaudReplyCase{"A9", 0}, BaudReplyCase{"A", 0}, BaudReplyCase{"", 0},
-                                           BaudReplyCase{"Ax", 0}, BaudReplyCase{"A35", 9600}));
+                                           BaudReplyCase{"A7", 115200}, BaudReplyCase{"A8", 0}, BaudReplyCase{"A9", 0},
+                                           BaudReplyCase{"A", 0}, BaudReplyCase{"", 0}, BaudReplyCase{"Ax", 0},
+                                           BaudReplyCase{"A35", 9600}));
 
 struct StatusCase {
   const char* status;
@@ -41,14 +41,14 @@ TEST_P(TibboStatusReply, GivesOwnerAndMac) {
   EXPECT_EQ(MacFromStatus(GetParam().status), GetParam().mac) << '"' << GetParam().status << '"';
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Replies, TibboStatusReply,
-    ::testing::Values(StatusCase{"A0.36.119.87.3.211/ZEFO/N", "ZEFO", "0.36.119.87.3.211"},
-                      // More fields: the owner is between the last two slashes.
-                      StatusCase{"Amac/x/owner/N", "owner", "mac"},
-                      // One slash: everything before it, acceptance character included.
-                      StatusCase{"Amac/owner", "Amac", "mac"}, StatusCase{"Anoslash", "", ""},
-                      StatusCase{"", "?", "?"}, StatusCase{"A//N", "", ""}, StatusCase{"/owner/N", "owner", ""}));
+INSTANTIATE_TEST_SUITE_P(Replies, TibboStatusReply,
+                         ::testing::Values(StatusCase{"A0.36.119.87.3.211/ZEFO/N", "ZEFO", "0.36.119.87.3.211"},
+                                           // More fields: the owner is between the last two slashes.
+                                           StatusCase{"Amac/x/owner/N", "owner", "mac"},
+                                           // One slash: everything before it, acceptance character included.
+                                           StatusCase{"Amac/owner", "Amac", "mac"}, StatusCase{"Anoslash", "", ""},
+                                           StatusCase{"", "?", "?"}, StatusCase{"A//N", "", ""},
+                                           StatusCase{"/owner/N", "owner", ""}));
 
 TEST(TibboParityCode, EvenOneOddTwoAnythingElseZero) {
   EXPECT_EQ(ParityCode('E'), 1u);

@@ -155,8 +155,7 @@ TEST_P(ModuleVerdict, OnlyAWholeAMeansAccepted) {
 
 INSTANTIATE_TEST_SUITE_P(Replies, ModuleVerdict,
                          ::testing::Values(VerdictCase{"Accepted", "A", true}, VerdictCase{"Refused", "F", false},
-                                           VerdictCase{"MoreThanA", "AA", false},
-                                           VerdictCase{"LowerCase", "a", false},
+                                           VerdictCase{"MoreThanA", "AA", false}, VerdictCase{"LowerCase", "a", false},
                                            VerdictCase{"Silent", std::nullopt, false}),
                          [](const auto& testInfo) { return std::string(testInfo.param.what); });
 
