@@ -1,6 +1,8 @@
 #include "transports/ethernet.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <stdexcept>
 
@@ -263,8 +265,10 @@ void CEthernet::TakeBlock(std::string_view bytes, const std::optional<std::uint3
     responders_.push_back(Ipv4AddressText(*responder));
   }
   {
+    // A zero byte is line noise, never the scale's data: it goes alone, as
+    // on the serial line, and the bytes after it stay.
     std::lock_guard lock(receivedMutex_);
-    received_.append(bytes);
+    std::copy_if(bytes.begin(), bytes.end(), std::back_inserter(received_), [](char c) { return c != '\0'; });
   }
   dataArrived_.notify_all();
 }

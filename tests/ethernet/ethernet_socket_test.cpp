@@ -140,8 +140,8 @@ TEST_F(EthernetSockets, TcpCarriesBothWaysAndCloseIsClean) {
   EXPECT_FALSE(std::filesystem::exists(directory_.Path() / "EthLog.log"));
 }
 
-// A zero byte is data like any other, whichever way it travels.
-TEST_F(EthernetSockets, TextWithAZeroByteTravelsWhole) {
+// A text goes out whole; a zero byte arriving is dropped alone.
+TEST_F(EthernetSockets, ZeroBytesGoOutWholeAndArriveDroppedAlone) {
   const std::string text("AB\0CD\r\n", 7);
   TcpServer server;
   CEthernet transport;
@@ -151,7 +151,7 @@ TEST_F(EthernetSockets, TextWithAZeroByteTravelsWhole) {
   ASSERT_TRUE(transport.Send(text));
   EXPECT_EQ(server.Read(text.size(), Milliseconds(5000)), text);
   server.Write(text);
-  EXPECT_EQ(ReceiveAtLeast(transport, text.size()), text);
+  EXPECT_EQ(ReceiveAtLeast(transport, text.size() - 1), "ABCD\r\n");
 }
 
 TEST_F(EthernetSockets, UdpSendsOneDatagramFromAPortThatWasBoundAtOpen) {
