@@ -11,98 +11,44 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 
 #include "core/transport_factory.h"
 #include "core/zefo_scale.h"
+#include "read_bench_support.h"
 #include "zefosim/virtual_scale.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using zefobench::Clock;
+using zefobench::Seconds;
 
 constexpr const char* kAddress = "127.0.0.1";
 
-double Seconds(Clock::duration elapsed) { return std::chrono::duration<double>(elapsed).count(); }
-
-// The least a client can do: send a request, read the reply line, repeat.
-class MinimalClient {
- public:
-  explicit MinimalClient(std::uint16_t port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    if (fd_ < 0) throw std::runtime_error("socket failed");
-    const int on = 1;
-    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    ::inet_pton(AF_INET, kAddress, &to.sin_addr);
-    if (::connect(fd_, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
-      ::close(fd_);
-      throw std::runtime_error("connect failed");
-    }
+int ConnectedSocket(std::uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) throw std::runtime_error("socket failed");
+  const int on = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  ::inet_pton(AF_INET, kAddress, &to.sin_addr);
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
+    ::close(fd);
+    throw std::runtime_error("connect failed");
   }
-  MinimalClient(const MinimalClient&) = delete;
-  MinimalClient& operator=(const MinimalClient&) = delete;
-  ~MinimalClient() { ::close(fd_); }
-
-  // Returns the number of record lines read.
-  std::uint64_t ReadListing() {
-    Write("Salibiprn\r\n");
-    for (int header = 0; header < 5; ++header) NextLine();
-    std::uint64_t records = 0;
-    for (;;) {
-      Write("Salibinext\r\n");
-      if (NextLine().find("Malibiprn") != std::string::npos) return records;
-      ++records;
-    }
-  }
-
- private:
-  void Write(const std::string& text) {
-    if (::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(text.size())) {
-      throw std::runtime_error("short send");
-    }
-  }
-
-  std::string NextLine() {
-    for (;;) {
-      const auto end = pending_.find("\r\n");
-      if (end != std::string::npos) {
-        std::string line = pending_.substr(0, end + 2);
-        pending_.erase(0, end + 2);
-        return line;
-      }
-      pollfd watched{fd_, POLLIN, 0};
-      if (::poll(&watched, 1, 2000) <= 0) throw std::runtime_error("the scale went silent");
-      char chunk[4096];
-      const ssize_t got = ::recv(fd_, chunk, sizeof chunk, 0);
-      if (got <= 0) throw std::runtime_error("receive failed");
-      pending_.append(chunk, static_cast<std::size_t>(got));
-    }
-  }
-
-  const int fd_;
-  std::string pending_;
-};
-
-double ThreadCpuSeconds() {
-  timespec used{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
-  return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) * 1e-9;
+  return fd;
 }
 
 // CPU time of this process's threads whose name starts with `name`.
@@ -124,51 +70,23 @@ double NamedThreadCpuSeconds(const std::string& name) {
   return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// The library's callbacks carry no context.
-std::mutex doneMutex;  // guards finalStatus and listenerCpuSeconds
-std::condition_variable doneChanged;
-int finalStatus = -1;
-double listenerCpuSeconds = 0;
-
-void OnProgress(double) {}
-
-// Runs on the listener thread, which ends soon after the last status.
-void OnStatus(int status) {
-  if (status != kAlibiListingComplete && status != kAlibiFailed) return;
-  {
-    std::lock_guard lock(doneMutex);
-    finalStatus = status;
-    listenerCpuSeconds = ThreadCpuSeconds();
-  }
-  doneChanged.notify_all();
-}
-
 struct LibraryRead {
   std::int64_t records = 0;
   double cpuSeconds = 0;  // listener and receive thread
 };
 
 LibraryRead ReadThroughLibrary(std::uint16_t port) {
-  {
-    std::lock_guard lock(doneMutex);
-    finalStatus = -1;
-  }
   zefo::CZEFOScale scale;
   scale.SetConnectionKind(zefo::kEthernetKind);
   scale.SetParameter("ip", kAddress);
   scale.SetParameter("port", std::to_string(port).c_str());
   if (!scale.Connect()) throw std::runtime_error(std::string("Connect: ") + scale.GetParameter("lasterror"));
-  scale.ReadAlibi(OnProgress, OnStatus);
-  std::unique_lock lock(doneMutex);
-  doneChanged.wait(lock, [] { return finalStatus != -1; });
-  if (finalStatus != kAlibiListingComplete) throw std::runtime_error("the library's read failed");
-  LibraryRead read;
-  read.cpuSeconds = listenerCpuSeconds;
-  lock.unlock();
-  read.cpuSeconds += NamedThreadCpuSeconds("EthernetReceive");  // the system keeps 15 characters
-  read.records = scale.GetAlibiRecordCount();
+  const auto read = zefobench::ReadThroughLibrary(scale);
+  LibraryRead result;
+  result.records = read.records;
+  result.cpuSeconds = read.listenerCpuSeconds + NamedThreadCpuSeconds("EthernetReceive");  // 15 characters kept
   scale.Disconnect();
-  return read;
+  return result;
 }
 
 double AverageLineBytes(const zefosim::VirtualScale& simulator) {
@@ -197,7 +115,7 @@ int main(int argc, char** argv) {
       auto start = Clock::now();
       std::uint64_t clientRecords = 0;
       {
-        MinimalClient client(port);
+        zefobench::ListingClient client(ConnectedSocket(port));
         clientRecords = client.ReadListing();
       }
       const double clientRate = static_cast<double>(clientRecords) / Seconds(Clock::now() - start);

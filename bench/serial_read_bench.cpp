@@ -8,117 +8,45 @@
 // per round and for the best round of each (the least disturbed by other
 // work on the machine).
 #include <fcntl.h>
-#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 
 #include "core/zefo_scale.h"
+#include "read_bench_support.h"
 #include "platform/com_ports.h"
 #include "zefosim/virtual_scale.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using zefobench::Clock;
+using zefobench::Seconds;
 
-double Seconds(Clock::duration elapsed) { return std::chrono::duration<double>(elapsed).count(); }
-
-// The least a client can do: write a request, read the reply line, repeat.
-class MinimalClient {
- public:
-  explicit MinimalClient(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC)) {
-    if (fd_ < 0) throw std::runtime_error("cannot open " + path);
-    termios line{};
-    ::tcgetattr(fd_, &line);
-    ::cfmakeraw(&line);
-    ::tcsetattr(fd_, TCSANOW, &line);
-  }
-  MinimalClient(const MinimalClient&) = delete;
-  MinimalClient& operator=(const MinimalClient&) = delete;
-  ~MinimalClient() { ::close(fd_); }
-
-  // Returns the number of record lines read.
-  std::uint64_t ReadListing() {
-    Write("Salibiprn\r\n");
-    for (int header = 0; header < 5; ++header) NextLine();
-    std::uint64_t records = 0;
-    for (;;) {
-      Write("Salibinext\r\n");
-      if (NextLine().find("Malibiprn") != std::string::npos) return records;
-      ++records;
-    }
-  }
-
- private:
-  void Write(const std::string& text) {
-    if (::write(fd_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
-      throw std::runtime_error("short write");
-    }
-  }
-
-  std::string NextLine() {
-    for (;;) {
-      const auto end = pending_.find("\r\n");
-      if (end != std::string::npos) {
-        std::string line = pending_.substr(0, end + 2);
-        pending_.erase(0, end + 2);
-        return line;
-      }
-      pollfd watched{fd_, POLLIN, 0};
-      if (::poll(&watched, 1, 2000) <= 0) throw std::runtime_error("the scale went silent");
-      char chunk[4096];
-      const ssize_t got = ::read(fd_, chunk, sizeof chunk);
-      if (got <= 0) throw std::runtime_error("read failed");
-      pending_.append(chunk, static_cast<std::size_t>(got));
-    }
-  }
-
-  const int fd_;
-  std::string pending_;
-};
-
-// The library's callbacks carry no context.
-std::mutex doneMutex;  // guards finalStatus
-std::condition_variable doneChanged;
-int finalStatus = -1;
-
-void OnProgress(double) {}
-
-void OnStatus(int status) {
-  if (status != kAlibiListingComplete && status != kAlibiFailed) return;
-  {
-    std::lock_guard lock(doneMutex);
-    finalStatus = status;
-  }
-  doneChanged.notify_all();
+int OpenRaw(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("cannot open " + path);
+  termios line{};
+  ::tcgetattr(fd, &line);
+  ::cfmakeraw(&line);
+  ::tcsetattr(fd, TCSANOW, &line);
+  return fd;
 }
 
 std::int64_t ReadThroughLibrary() {
-  {
-    std::lock_guard lock(doneMutex);
-    finalStatus = -1;
-  }
   zefo::CZEFOScale scale;
   scale.SetConnectionKind(0);
   scale.SetParameter("COM", "7");
   scale.SetParameter("baud", "115200");
   if (!scale.Connect()) throw std::runtime_error(std::string("Connect: ") + scale.GetParameter("lasterror"));
-  scale.ReadAlibi(OnProgress, OnStatus);
-  std::unique_lock lock(doneMutex);
-  doneChanged.wait(lock, [] { return finalStatus != -1; });
-  if (finalStatus != kAlibiListingComplete) throw std::runtime_error("the library's read failed");
-  lock.unlock();
-  const std::int64_t count = scale.GetAlibiRecordCount();
+  const auto read = zefobench::ReadThroughLibrary(scale);
   scale.Disconnect();
-  return count;
+  return read.records;
 }
 
 }  // namespace
@@ -140,7 +68,7 @@ int main(int argc, char** argv) {
       auto start = Clock::now();
       std::uint64_t clientRecords = 0;
       {
-        MinimalClient client(path);
+        zefobench::ListingClient client(OpenRaw(path));
         clientRecords = client.ReadListing();
       }
       const double clientRate = static_cast<double>(clientRecords) / Seconds(Clock::now() - start);

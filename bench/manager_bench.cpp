@@ -1,0 +1,179 @@
+// The record table at the size of a full alibi memory: a read over TCP from
+// the virtual scale into the library, then the fill of the table, a filter
+// change and an export, each against the plainest way to do its core work
+// in the same run, and the peak memory against the size of the record text.
+//
+//   manager_bench [records]     (default 1000000)
+#include <QApplication>
+#include <QFile>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "csvexport.h"
+#include "record_reading.h"
+#include "record_table.h"
+#include "record_table_model.h"
+#include "zefoscale.h"
+#include "zefosim/record_source.h"
+#include "zefosim/virtual_scale.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::atomic<int> finalStatus{-1};
+void IgnoreProgress(double) {}
+void NoteStatus(int status) {
+  if (status != kAlibiHeaderComplete) finalStatus.store(status);
+}
+
+// The best of a few runs: the machine is shared, the minimum is the figure
+// least disturbed by others.
+double BestSeconds(int runs, const std::function<void()>& prepare, const std::function<void()>& work) {
+  double best = 1e300;
+  for (int run = 0; run < runs; ++run) {
+    prepare();
+    const auto start = Clock::now();
+    work();
+    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  return best;
+}
+
+long PeakKilobytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return 0;
+}
+
+void Report(const char* what, double seconds, const char* baselineName, double baseline, double aim) {
+  std::printf("%-14s %9.1f ms   %-28s %9.1f ms   ratio %5.2f (aim %.0f)\n", what, seconds * 1e3, baselineName,
+              baseline * 1e3, seconds / baseline, aim);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  const std::uint64_t count = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1'000'000;
+  QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+  const QLocale locale = QLocale();
+
+  zefosim::Options options;
+  options.records = count;
+  std::uint64_t textBytes = 0;
+  const zefosim::GeneratedRecords lines(count, options.seed);
+  for (std::uint64_t position = 1; position <= count; ++position) textBytes += lines.line(position).size();
+
+  zefosim::VirtualScale scale(options);
+  const std::uint16_t port = scale.listenTcp("127.0.0.1");
+  CZEFOScaleInterface* library = GetZEFOScaleInstance();
+  library->SetConnectionKind(2);
+  library->SetParameter("ip", "127.0.0.1");
+  library->SetParameter("port", std::to_string(port).c_str());
+  if (!library->Connect()) {
+    std::fprintf(stderr, "cannot connect: %s\n", library->GetParameter("lasterror"));
+    return 1;
+  }
+  const auto readStart = Clock::now();
+  library->ReadAlibi(&IgnoreProgress, &NoteStatus);
+  while (finalStatus.load() < 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const double readSeconds = std::chrono::duration<double>(Clock::now() - readStart).count();
+  library->Disconnect();
+  if (finalStatus.load() != kAlibiListingComplete || library->GetAlibiRecordCount() != static_cast<std::int64_t>(count)) {
+    std::fprintf(stderr, "the read did not complete (status %d)\n", finalStatus.load());
+    return 1;
+  }
+  std::printf("%llu records, %.1f MB of record text, read over TCP in %.1f s\n",
+              static_cast<unsigned long long>(count), static_cast<double>(textBytes) / 1e6, readSeconds);
+
+  // Fill: the library parses every line either way; the table adds the rest.
+  double checksum = 0;
+  const double parsing = BestSeconds(3, [] {}, [&] {
+    for (auto index = static_cast<std::int64_t>(count); index >= 1; --index) {
+      checksum += library->GetAlibiRecord(index).net;
+    }
+  });
+  const ColumnTitles titles{"Data_Czas", "Netto", "Brutto",     "Tara",      "Numer",
+                            "ID_uzytkownika", "ID_produktu", "Jednostka", "Stabilnosc"};
+  const QString header = QString::fromLocal8Bit(library->GetDeviceInfo().info5);
+  RecordTableModel model;
+  const auto defineColumns = [&] {
+    model.Reshape([&](RecordTable& table) {
+      table.DefineColumns(BuildColumns(header, titles));
+      table.Activate();
+    });
+  };
+  const double fill = BestSeconds(3, defineColumns, [&] {
+    RecordFiller filler(*library, model.TableForAppending(), static_cast<std::int64_t>(count), {"Tak", "Nie"}, locale);
+    while (!filler.FillSome(20'000)) {
+    }
+  });
+  Report("fill", fill, "parsing the lines alone", parsing, 3);
+
+  // Filter change: a mass bound that passes about half the rows, scattered.
+  QTableView view;
+  view.setModel(&model);
+  const RecordTable& table = model.Table();
+  const int net = table.ColumnIndex("Netto");
+  std::size_t passing = 0;
+  const double filter = BestSeconds(5, [] {}, [&] {
+    model.Reshape([&](RecordTable& changed) {
+      changed.SetFilter("Netto>=300,000000", true, locale);
+      changed.Refilter();
+    });
+    passing = table.PassingCount();
+  });
+  const double plainPass = BestSeconds(5, [] {}, [&] {
+    std::vector<std::uint32_t> rows;
+    const std::vector<double>& values = table.Doubles(net);
+    for (std::uint32_t row = 0; row < values.size(); ++row) {
+      if (values[row] >= 300) rows.push_back(row);
+    }
+    checksum += static_cast<double>(rows.size());
+  });
+  Report("filter change", filter, "one plain pass", plainPass, 3);
+  std::printf("%-14s %zu of %zu rows pass\n", "", passing, table.RowCount());
+
+  // Export of every row, against writing the very same bytes at once.
+  model.Reshape([&](RecordTable& changed) {
+    changed.SetFilter({}, false, locale);
+    changed.Refilter();
+  });
+  QTemporaryDir folder;
+  const QString exported = folder.filePath("export.csv");
+  const double exportSeconds = BestSeconds(3, [] {}, [&] { Csvexport::ExportGridToCsv(view, exported); });
+  // The bytes read back for the comparison below are the bench's, not the program's.
+  const double peak = static_cast<double>(PeakKilobytes()) * 1024;
+  QFile file(exported);
+  file.open(QIODevice::ReadOnly);
+  const QByteArray bytes = file.readAll();
+  file.close();
+  const QString copy = folder.filePath("copy.csv");
+  const double oneWrite = BestSeconds(3, [] {}, [&] {
+    QFile out(copy);
+    out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
+    out.write(bytes);
+  });
+  Report("export", exportSeconds, "one buffered write", oneWrite, 2);
+  std::printf("%-14s %.1f MB written\n", "", static_cast<double>(bytes.size()) / 1e6);
+
+  std::printf("peak memory    %9.1f MB   %.2f times the record text (aim below 3)\n", peak / 1e6,
+              peak / static_cast<double>(textBytes));
+  std::printf("(checksum %g)\n", checksum);
+  library->Release();
+  return 0;
+}
