@@ -3,7 +3,7 @@
 // change and an export, each against the plainest way to do its core work
 // in the same run, and the peak memory against the size of the record text.
 //
-//   manager_bench [records]     (default 1000000)
+//   manager_bench [records] [tcp|pty]     (default 1000000 over tcp)
 #include <QApplication>
 #include <QFile>
 #include <QTableView>
@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
   const std::uint64_t count = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1'000'000;
+  const bool overPty = argc > 2 && std::string(argv[2]) == "pty";
   QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
   const QLocale locale = QLocale();
 
@@ -79,11 +80,17 @@ int main(int argc, char** argv) {
   for (std::uint64_t position = 1; position <= count; ++position) textBytes += lines.line(position).size();
 
   zefosim::VirtualScale scale(options);
-  const std::uint16_t port = scale.listenTcp("127.0.0.1");
   CZEFOScaleInterface* library = GetZEFOScaleInstance();
-  library->SetConnectionKind(2);
-  library->SetParameter("ip", "127.0.0.1");
-  library->SetParameter("port", std::to_string(port).c_str());
+  if (overPty) {
+    qputenv("ZEFOSCALE_COMPORTS", QByteArray("COM9=") + QByteArray::fromStdString(scale.openPty()));
+    library->SetConnectionKind(0);
+    library->SetParameter("COM", "9");
+  } else {
+    const std::uint16_t port = scale.listenTcp("127.0.0.1");
+    library->SetConnectionKind(2);
+    library->SetParameter("ip", "127.0.0.1");
+    library->SetParameter("port", std::to_string(port).c_str());
+  }
   if (!library->Connect()) {
     std::fprintf(stderr, "cannot connect: %s\n", library->GetParameter("lasterror"));
     return 1;
@@ -97,8 +104,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the read did not complete (status %d)\n", finalStatus.load());
     return 1;
   }
-  std::printf("%llu records, %.1f MB of record text, read over TCP in %.1f s\n",
-              static_cast<unsigned long long>(count), static_cast<double>(textBytes) / 1e6, readSeconds);
+  std::printf("%llu records, %.1f MB of record text, read over %s in %.1f s\n",
+              static_cast<unsigned long long>(count), static_cast<double>(textBytes) / 1e6,
+              overPty ? "a pseudo-terminal" : "TCP", readSeconds);
 
   // Fill: the library parses every line either way; the table adds the rest.
   double checksum = 0;
