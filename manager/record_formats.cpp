@@ -56,9 +56,48 @@ void AppendFixed(std::string& out, double value, int decimals, std::string_view 
 }
 
 void AppendGeneral(std::string& out, double value, std::string_view separator) {
-  char text[64];
-  const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15);
   const auto start = out.size();
-  out.append(text, result.ptr);
-  ReplaceDecimalPoint(out, start, separator);
+  // The shortest digits that read back as the value are what 15 significant
+  // digits print whenever there are no more than 15 of them; laying them out
+  // by hand is much quicker than printing with a precision.
+  char text[64];
+  const char* end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific).ptr;
+  const std::string_view scientific(text, static_cast<std::size_t>(end - text));
+  const auto e = scientific.find('e');
+  std::string_view mantissa = scientific.substr(0, e);
+  const bool negative = !mantissa.empty() && mantissa.front() == '-';
+  if (negative) mantissa.remove_prefix(1);
+  char digits[32];
+  std::size_t count = 0;
+  for (const char c : mantissa) {
+    if (c != '.' && count < sizeof digits) digits[count++] = c;
+  }
+  int exponent = 0;
+  std::string_view exponentText = e == std::string_view::npos ? std::string_view() : scientific.substr(e + 1);
+  if (!exponentText.empty() && exponentText.front() == '+') exponentText.remove_prefix(1);
+  std::from_chars(exponentText.data(), exponentText.data() + exponentText.size(), exponent);
+  if (e == std::string_view::npos || count > 15 || exponent < -4 || exponent >= 15) {
+    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15);
+    out.append(text, result.ptr);
+    ReplaceDecimalPoint(out, start, separator);
+    return;
+  }
+  if (negative) out += '-';
+  const std::string_view all(digits, count);
+  if (exponent < 0) {
+    out += '0';
+    out += separator;
+    out.append(static_cast<std::size_t>(-exponent - 1), '0');
+    out += all;
+    return;
+  }
+  const auto whole = static_cast<std::size_t>(exponent) + 1;
+  if (count <= whole) {
+    out += all;
+    out.append(whole - count, '0');
+    return;
+  }
+  out += all.substr(0, whole);
+  out += separator;
+  out += all.substr(whole);
 }

@@ -127,6 +127,22 @@ void AddOneInLastPlace(std::string& text) {
   text.insert(first, 1, '1');
 }
 
+const char* UnitName(int unitCode) {
+  switch (unitCode) {
+    case 1: return "ct";
+    case 2: return "mg";
+    case 3: return "g";
+    case 4: return "kg";
+    case 5: return "lb";
+    case 6: return "oz";
+    case 7: return "ozt";
+    case 8: return "gr";
+    case 9: return "dwt";
+    case 14: return "N";
+    default: return "";
+  }
+}
+
 }  // namespace
 
 int ProgressPercent(double fraction) {
@@ -135,21 +151,7 @@ int ProgressPercent(double fraction) {
   return percent >= 100 ? 100 : static_cast<int>(percent);
 }
 
-QString UnitText(int unitCode) {
-  switch (unitCode) {
-    case 1: return QStringLiteral("ct");
-    case 2: return QStringLiteral("mg");
-    case 3: return QStringLiteral("g");
-    case 4: return QStringLiteral("kg");
-    case 5: return QStringLiteral("lb");
-    case 6: return QStringLiteral("oz");
-    case 7: return QStringLiteral("ozt");
-    case 8: return QStringLiteral("gr");
-    case 9: return QStringLiteral("dwt");
-    case 14: return QStringLiteral("N");
-    default: return {};
-  }
-}
+QString UnitText(int unitCode) { return QString::fromLatin1(UnitName(unitCode)); }
 
 QDate ScaleDate(std::string_view text) {
   text = Trimmed(text);
@@ -193,7 +195,14 @@ QTime ScaleTimeOfDay(std::string_view text) {
 double RoundToDecimals(float value, int decimals) {
   if (!std::isfinite(value)) return value;
   const std::size_t places = decimals > 0 ? static_cast<std::size_t>(decimals) : 0;
-  std::string text = ShortestFixed(value);
+  // Below 2^24 every digit of the fixed form is one the scale wrote.
+  std::string text;
+  char fixed[64];
+  if (std::fabs(value) < 16'777'216.0f) {
+    text.assign(fixed, std::to_chars(fixed, fixed + sizeof fixed, value, std::chars_format::fixed).ptr);
+  } else {
+    text = ShortestFixed(value);
+  }
   const auto point = text.find('.');
   if (point != std::string::npos && text.size() - point - 1 > places) {
     const bool roundUp = text[point + places + 1] >= '5';
@@ -232,7 +241,6 @@ void AppendRecord(RecordTable& table, const AlibiRecord& record, const Stability
   const std::string number = std::to_string(record.number);
   const std::string userId = Utf8OfLocal(record.userId);
   const std::string productId = Utf8OfLocal(record.productId);
-  const std::string unit = UnitText(record.unit).toStdString();
   const std::array<CellValue, kRecordPositions> cells = {
       CellValue::Integer(record.recordNumber),
       CellValue::Moment(LocalMoment::FromDateTime(ScaleDate(record.date == nullptr ? "" : record.date),
@@ -243,7 +251,7 @@ void AppendRecord(RecordTable& table, const AlibiRecord& record, const Stability
       CellValue::Real(RoundToDecimals(record.net, decimals), decimals),
       CellValue::Real(RoundToDecimals(record.gross, decimals), decimals),
       CellValue::Real(RoundToDecimals(record.tare, decimals), decimals),
-      CellValue::Text(unit),
+      CellValue::Text(UnitName(record.unit)),
       CellValue::Text(record.stable ? stability.yes : stability.no),
   };
   table.BeginRow();

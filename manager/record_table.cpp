@@ -127,7 +127,11 @@ void RecordTable::SetCell(int column, const CellValue& value, const QLocale& loc
   const ColumnDef& def = columns_[Index(column)];
   PendingCell& cell = pending_[Index(column)];
   if (def.type == ColumnType::Text16) {
-    cell.text = CutToTextCell(value.kind == CellValue::Kind::Text ? std::string(value.utf8) : TextForm(value, locale));
+    if (value.kind == CellValue::Kind::Text && IsAscii(value.utf8)) {
+      cell.text.assign(value.utf8.substr(0, kTextCellChars));  // keeps the slot's buffer
+    } else {
+      cell.text = CutToTextCell(value.kind == CellValue::Kind::Text ? value.utf8 : std::string_view(TextForm(value, locale)));
+    }
     cell.set = true;
     return;
   }

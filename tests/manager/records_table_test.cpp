@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 
+#include "record_formats.h"
 #include "record_table.h"
 
 namespace {
@@ -192,6 +194,21 @@ TEST_F(RecordTableTest, FilterThatCannotBeReadLetsNoRowPassAndSaysWhy) {
   table.Refilter();
   EXPECT_EQ(table.PassingCount(), 1u) << "a filter that is switched off does not count";
   EXPECT_TRUE(table.FilterError().isEmpty());
+}
+
+TEST(NumberTextTest, GeneralFormIsFifteenSignificantDigitsWithTheUsersSeparator) {
+  const double values[] = {0,       -0.5,   1.5,         12.346,      600,           1e20,     1e15,
+                           1e14 + 0.5, 0.0001, 0.00001, 123456.789, 1.0 / 3,      0.1 + 0.2, -99999.9999,
+                           1e-300,  5e-5,   123456789012345678.0, 999999999999999.0, 2.5e-7};
+  for (const double value : values) {
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%.15g", value);
+    std::string withComma = expected;
+    if (const auto point = withComma.find('.'); point != std::string::npos) withComma[point] = ',';
+    std::string written;
+    AppendGeneral(written, value, ",");
+    EXPECT_EQ(written, withComma) << expected;
+  }
 }
 
 TEST(LocalMomentTest, RoundTripsAroundTheEpochsOfDays) {
