@@ -20,7 +20,7 @@ bool CZEFOScale::ReadAlibi(ProgressCallback progress, StatusCallback status) {
   progress_ = progress;
   status_ = status;
   retried_ = false;
-  records_.clear();
+  records_.Clear();
   alibiPending_.store(true);
   // The listener starts waiting for header line 1: no reply can be seen
   // in any earlier state.
@@ -70,7 +70,7 @@ bool CZEFOScale::OnAlibiLine(int state, const std::string& line, int& remainingM
     if (count > 0 && progress_ != nullptr) {
       progress_(static_cast<double>(count - *recordNumber) / static_cast<double>(count));
     }
-    records_.push_back(line);
+    records_.Append(line);
     SendText(kNextRecordRequest);
     return false;
   } catch (const std::exception&) {
@@ -94,11 +94,11 @@ void CZEFOScale::OnAlibiTimeout(int state, int& remainingMs) {
 
 AlibiRecord CZEFOScale::GetAlibiRecord(std::int64_t index) {
   const auto position = static_cast<std::int32_t>(index);  // only the low 32 bits count
-  if (position < 1 || static_cast<std::size_t>(position) > records_.size()) {
+  if (position < 1 || static_cast<std::size_t>(position) > records_.Size()) {
     throw std::out_of_range("alibi record index " + std::to_string(position) + " outside 1.." +
-                            std::to_string(records_.size()));
+                            std::to_string(records_.Size()));
   }
-  const auto fields = ParseAlibiRecordLine(records_[static_cast<std::size_t>(position) - 1]);
+  const auto fields = ParseAlibiRecordLine(records_.At(static_cast<std::size_t>(position) - 1));
   recordTexts_[0].assign(fields.date);
   recordTexts_[1].assign(fields.time);
   recordTexts_[2].assign(fields.userId);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/record_lines.h"
 #include "core/zefo_device.h"
 #include "zefoscale.h"
 
@@ -72,7 +73,7 @@ class CZEFOScale final : public CZEFOScaleInterface, public CZEFODevice {
   // Set while a read has not yet reported its final status.
   std::atomic<bool> alibiPending_{false};
   WeightReading lastReading_{};
-  std::vector<std::string> records_;
+  RecordLines records_;
   std::atomic<std::int64_t> recordCount_{0};
   // Text holders of the last GetAlibiRecord: date, time, userId, productId.
   std::array<std::string, 4> recordTexts_;

@@ -1,0 +1,31 @@
+#include "core/record_lines.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace zefo {
+
+void RecordLines::Clear() {
+  blocks_.clear();
+  lines_.clear();
+}
+
+void RecordLines::Append(std::string_view line) {
+  if (blocks_.empty() || blocks_.back().capacity - blocks_.back().used < line.size()) {
+    // An overlong line gets a block of its own size.
+    const std::size_t capacity = std::max(kBlockBytes, line.size());
+    blocks_.push_back({std::make_unique<char[]>(capacity), capacity, 0});
+  }
+  Block& block = blocks_.back();
+  std::memcpy(block.bytes.get() + block.used, line.data(), line.size());
+  lines_.push_back({static_cast<std::uint32_t>(blocks_.size() - 1), static_cast<std::uint32_t>(block.used),
+                    static_cast<std::uint32_t>(line.size())});
+  block.used += line.size();
+}
+
+std::string_view RecordLines::At(std::size_t index) const {
+  const Line& line = lines_.at(index);
+  return {blocks_[line.block].bytes.get() + line.offset, line.length};
+}
+
+}  // namespace zefo

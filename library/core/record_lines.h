@@ -1,0 +1,41 @@
+#ifndef ZEFO_CORE_RECORD_LINES_H
+#define ZEFO_CORE_RECORD_LINES_H
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace zefo {
+
+// The record lines of one listing, as received, packed into large blocks:
+// a million lines cost little more than their characters.
+class RecordLines {
+ public:
+  void Clear();
+  void Append(std::string_view line);
+  std::size_t Size() const { return lines_.size(); }
+  // Line `index`, from 0; it stays valid until Clear.
+  std::string_view At(std::size_t index) const;
+
+ private:
+  static constexpr std::size_t kBlockBytes = 1 << 20;
+
+  struct Block {
+    std::unique_ptr<char[]> bytes;
+    std::size_t capacity = 0;
+    std::size_t used = 0;
+  };
+  struct Line {
+    std::uint32_t block;
+    std::uint32_t offset;
+    std::uint32_t length;
+  };
+
+  std::vector<Block> blocks_;
+  std::vector<Line> lines_;
+};
+
+}  // namespace zefo
+
+#endif

@@ -1,0 +1,31 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/record_lines.h"
+
+namespace zefo {
+namespace {
+
+TEST(RecordLines, KeepsEveryLineAcrossBlocksAndOverlongLines) {
+  RecordLines lines;
+  std::vector<std::string> sent;
+  // Enough 70-byte lines to fill several blocks, with a line longer than
+  // a whole block in the middle.
+  for (int i = 0; i < 40000; ++i) {
+    sent.push_back(std::to_string(i) + ";" + std::string(60, static_cast<char>('a' + i % 26)) + "\r\n");
+    if (i == 20000) sent.push_back(std::string(3 << 20, 'x') + "\r\n");
+  }
+  for (const auto& line : sent) lines.Append(line);
+  ASSERT_EQ(lines.Size(), sent.size());
+  for (std::size_t i = 0; i < sent.size(); ++i) ASSERT_EQ(lines.At(i), sent[i]) << i;
+  EXPECT_THROW(lines.At(sent.size()), std::out_of_range);
+  lines.Clear();
+  EXPECT_EQ(lines.Size(), 0u);
+  lines.Append("");
+  EXPECT_EQ(lines.At(0), "");
+}
+
+}  // namespace
+}  // namespace zefo
