@@ -10,11 +10,14 @@ jobs=2
 echo "== tests (normal build)"
 (cd build && ctest --output-on-failure -j "$jobs" --timeout 300)
 
+# The window's tests join the AddressSanitizer run only: the system's Qt is
+# not built for ThreadSanitizer, which then reports Qt's own threads.
 for sanitizer in address thread; do
   dir="build-$sanitizer"
-  echo "== library tests under the $sanitizer sanitizer"
+  manager=$([ "$sanitizer" = address ] && echo ON || echo OFF)
+  echo "== tests under the $sanitizer sanitizer (manager: $manager)"
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZEFO_SANITIZE="$sanitizer" \
-        -DZEFO_BUILD_MANAGER=OFF -DZEFO_BUILD_BENCH=OFF >/dev/null
+        -DZEFO_BUILD_MANAGER="$manager" -DZEFO_BUILD_BENCH=OFF >/dev/null
   ninja -C "$dir"
   (cd "$dir" && \
    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
