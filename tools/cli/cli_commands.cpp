@@ -65,13 +65,17 @@ int RunCommand(CZEFOScaleInterface& scale, const CliOptions& options) {
 
   if (listsPorts) {
     const char* paths = device.GetParameter("comportpaths");
-    std::fputs(Text(paths != nullptr ? paths : device.GetParameter("comports")).c_str(), stdout);
+    std::string list = Text(paths != nullptr ? paths : device.GetParameter("comports"));
+    std::erase(list, '\r');  // the library ends each port with CR LF; a terminal wants LF
+    std::fputs(list.c_str(), stdout);
     return 0;
   }
   if (options.command == "get") {
     if (options.arguments.size() != 1) throw std::invalid_argument("get wants one parameter name");
     const char* answer = device.GetParameter(options.arguments[0].c_str());
-    if (answer == nullptr) throw std::invalid_argument("no answer for " + options.arguments[0]);
+    if (answer == nullptr) {
+      throw std::invalid_argument("no answer for " + options.arguments[0] + " (is --kind right for it?)");
+    }
     std::puts(answer);
     return 0;
   }
