@@ -98,6 +98,9 @@ void TMainForm::CreateControls() {
   DBGrid1->setTabKeyNavigation(true);
   DBGrid1->verticalHeader()->setVisible(true);
   DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  // One text line per record: a wrapped date-time would double every row.
+  DBGrid1->setWordWrap(false);
+  DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 6);
   body->addWidget(DBGrid1, 1);
   column->addLayout(body, 1);
   setCentralWidget(central);

@@ -214,6 +214,8 @@ void TMainForm::FinishFill() {
   btnCsvExport->setEnabled(true);
   btnOdczytaj->setEnabled(true);
   chbDataClick();
+  // Sized from the rows in view (Qt samples a bounded number), not all of them.
+  DBGrid1->resizeColumnsToContents();
   HandleReadStatus(kAlibiListingComplete);
   if (unreadable > 0) {
     // The other records are in the table; the user learns what is missing.
