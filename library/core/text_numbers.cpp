@@ -30,6 +30,14 @@ std::optional<std::int64_t> ParseWholeNumber(std::string_view text) {
   return static_cast<std::int64_t>(magnitude);
 }
 
+std::optional<int> ParseWholeInt(std::string_view text) {
+  const auto number = ParseWholeNumber(text);
+  if (!number || *number < std::numeric_limits<int>::min() || *number > std::numeric_limits<int>::max()) {
+    return std::nullopt;
+  }
+  return static_cast<int>(*number);
+}
+
 std::int32_t LeadingInteger(std::string_view text) {
   text = SkipBlanks(text);
   bool negative = false;

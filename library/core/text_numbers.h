@@ -14,6 +14,9 @@ namespace zefo {
 // nothing after them. Empty when the text is anything else.
 std::optional<std::int64_t> ParseWholeNumber(std::string_view text);
 
+// A whole number as ParseWholeNumber reads it that also fits an int.
+std::optional<int> ParseWholeInt(std::string_view text);
+
 // The integer at the start of the text: optional blanks and sign, then
 // digits; 0 when there are none. Saturates at the 32-bit range.
 std::int32_t LeadingInteger(std::string_view text);

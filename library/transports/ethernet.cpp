@@ -1,9 +1,6 @@
 #include "transports/ethernet.h"
 
-#include <algorithm>
 #include <cstring>
-#include <iterator>
-#include <limits>
 #include <stdexcept>
 
 #include "core/text_numbers.h"
@@ -43,10 +40,7 @@ std::string ConnectFailureText(const SocketFailure& failure, const Ipv4Endpoint&
 
 }  // namespace
 
-CEthernet::CEthernet() {
-  baudRate_ = 9600;
-  parity_ = 'N';
-}
+CEthernet::CEthernet() = default;
 
 CEthernet::~CEthernet() { Close(); }
 
@@ -86,9 +80,7 @@ bool CEthernet::SetParameter(const char* name, const char* value) {
   }
   if (Is(name, "port")) return SetPort(value);
   if (Is(name, "baud")) {
-    const auto rate = ParseWholeNumber(value);
-    const bool fits = rate && *rate >= std::numeric_limits<int>::min() && *rate <= std::numeric_limits<int>::max();
-    return SetBaudRate(fits ? static_cast<int>(*rate) : -1);
+    return SetBaudRate(ParseWholeInt(value).value_or(-1));
   }
   if (Is(name, "parity")) {
     if (!Is(value, "E") && !Is(value, "O") && !Is(value, "N")) return false;
@@ -98,13 +90,11 @@ bool CEthernet::SetParameter(const char* name, const char* value) {
 }
 
 bool CEthernet::SetPort(const char* value) {
-  const auto port = ParseWholeNumber(value);
-  if (!port || *port < std::numeric_limits<int>::min() || *port > std::numeric_limits<int>::max()) {
-    throw std::invalid_argument(std::string("port '") + value + "' is not a whole number");
-  }
+  const auto port = ParseWholeInt(value);
+  if (!port) throw std::invalid_argument(std::string("port '") + value + "' is not a whole number");
   // A port beyond 16 bits would reach some other port: refuse it.
   if (*port <= 0 || *port > 65535) return false;
-  port_ = static_cast<int>(*port);
+  port_ = *port;
   return true;
 }
 
@@ -185,10 +175,7 @@ bool CEthernet::Open() {
     std::lock_guard respondersLock(respondersMutex_);
     responders_.clear();
   }
-  {
-    std::lock_guard receivedLock(receivedMutex_);
-    received_.clear();
-  }
+  received_.Clear();
   connected_.store(true);
   receiver_ = std::make_unique<ReceiverThread>(*this, socket_, remote_);
   if (port_ != kServicePort) {
@@ -222,10 +209,7 @@ bool CEthernet::Send(const std::string& text) {
     Fail(NotConnectedErrorCode(), "cannot send: the connection is not open");
     return false;
   }
-  {
-    std::lock_guard receivedLock(receivedMutex_);
-    received_.clear();
-  }
+  received_.Clear();
   SocketFailure failure;
   bool sent;
   if (socket_.Kind() == SocketKind::tcp) {
@@ -249,10 +233,7 @@ bool CEthernet::Receive(std::string& out, int& count) {
     count = 0;
     return false;
   }
-  std::unique_lock lock(receivedMutex_);
-  if (received_.empty()) dataArrived_.wait_for(lock, kReceiveWait, [this] { return !received_.empty(); });
-  out = std::move(received_);
-  received_.clear();
+  out = received_.Take(ReceiveBuffer::kEverything, kReceiveWait);
   count = static_cast<int>(out.size());
   return count > 0;
 }
@@ -264,13 +245,7 @@ void CEthernet::TakeBlock(std::string_view bytes, const std::optional<std::uint3
     std::lock_guard lock(respondersMutex_);
     responders_.push_back(Ipv4AddressText(*responder));
   }
-  {
-    // A zero byte is line noise, never the scale's data: it goes alone, as
-    // on the serial line, and the bytes after it stay.
-    std::lock_guard lock(receivedMutex_);
-    std::copy_if(bytes.begin(), bytes.end(), std::back_inserter(received_), [](char c) { return c != '\0'; });
-  }
-  dataArrived_.notify_all();
+  received_.Append(bytes);
 }
 
 void CEthernet::NoteConnectionLost(const Ipv4Endpoint& peer, const std::string& systemWords) {

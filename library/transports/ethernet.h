@@ -12,6 +12,7 @@
 
 #include "core/interfejs.h"
 #include "platform/net_socket.h"
+#include "transports/receive_buffer.h"
 
 namespace zefo {
 
@@ -101,9 +102,7 @@ class CEthernet final : public CInterfejs {
   std::unique_ptr<TibboService> service_;
   std::atomic<bool> connected_{false};
 
-  std::mutex receivedMutex_;  // guards received_
-  std::condition_variable dataArrived_;
-  std::string received_;
+  ReceiveBuffer received_;
 
   std::mutex respondersMutex_;  // guards responders_
   std::vector<std::string> responders_;

@@ -1,7 +1,6 @@
 #include "transports/serial_port.h"
 
 #include <cstring>
-#include <limits>
 #include <optional>
 
 #include "core/text_numbers.h"
@@ -16,15 +15,6 @@ constexpr std::chrono::milliseconds kReceiveWait(100);
 constexpr std::uint64_t kSendGraceMs = 2000;
 // Start bit, eight data bits, parity bit, stop bit.
 constexpr std::uint64_t kBitsPerCharacter = 11;
-
-// A parameter value as a 32-bit whole number; 0 when it is none.
-std::int64_t WholeValue(const char* value) {
-  const auto number = ParseWholeNumber(value);
-  if (!number || *number < std::numeric_limits<std::int32_t>::min() || *number > std::numeric_limits<std::int32_t>::max()) {
-    return 0;
-  }
-  return *number;
-}
 
 std::string ComName(std::uint32_t number) { return "COM" + std::to_string(number); }
 
@@ -93,9 +83,10 @@ void CSerialPort::ConfigureLineLocked() {
 
 bool CSerialPort::SetParameter(const char* name, const char* value) {
   if (name == nullptr || value == nullptr) return false;
-  const std::int64_t number = WholeValue(value);
+  // A value that is not a whole number counts as 0.
+  const int number = ParseWholeInt(value).value_or(0);
   if (std::strcmp(name, "baud") == 0) {
-    return number > 0 && SetBaudRate(static_cast<int>(number));
+    return number > 0 && SetBaudRate(number);
   }
   if (std::strcmp(name, "COM") == 0) {
     if (number == 0) return false;
@@ -107,11 +98,11 @@ bool CSerialPort::SetParameter(const char* name, const char* value) {
     return oneLetter && std::strchr("EON", value[0]) != nullptr && SetParity(value[0]);
   }
   if (std::strcmp(name, "timeout") == 0) {
-    return number != 0 && SetReadTimeout(static_cast<int>(number));
+    return number != 0 && SetReadTimeout(number);
   }
   if (std::strcmp(name, "bits") == 0) {
     if (number != 7 && number != 8) return false;
-    dataBits_.store(static_cast<int>(number));
+    dataBits_.store(number);
     ApplyLineSettings(true);
     return true;
   }

@@ -53,7 +53,7 @@ class CSerialPort final : public CInterfejs {
   // time-out.
   std::atomic<unsigned> readTimeout_{10};
 
-  SerialReceiveBuffer received_;
+  ReceiveBuffer received_;
 
   // Guards line_, path_, lineBaudRate_ and receiver_; held for a whole Send
   // so that texts never interleave, and across Open and Close.

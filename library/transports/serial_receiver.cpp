@@ -1,7 +1,9 @@
 #include "transports/serial_receiver.h"
 
-#include <algorithm>
 #include <array>
+#include <chrono>
+#include <string_view>
+#include <utility>
 
 namespace zefo {
 namespace {
@@ -13,30 +15,7 @@ constexpr std::chrono::milliseconds kWaitSlice(1000);
 
 }  // namespace
 
-void SerialReceiveBuffer::Append(std::string_view bytes) {
-  {
-    std::lock_guard lock(mutex_);
-    std::copy_if(bytes.begin(), bytes.end(), std::back_inserter(bytes_), [](char c) { return c != '\0'; });
-  }
-  dataArrived_.notify_all();
-}
-
-std::string SerialReceiveBuffer::Take(std::size_t most, std::chrono::milliseconds wait) {
-  std::unique_lock lock(mutex_);
-  if (most == 0) return {};
-  dataArrived_.wait_for(lock, wait, [this] { return !bytes_.empty(); });
-  const std::size_t taken = std::min(most, bytes_.size());
-  std::string front = bytes_.substr(0, taken);
-  bytes_.erase(0, taken);
-  return front;
-}
-
-void SerialReceiveBuffer::Clear() {
-  std::lock_guard lock(mutex_);
-  bytes_.clear();
-}
-
-TWatekOdbierania::TWatekOdbierania(SerialLine& line, SerialReceiveBuffer& buffer, FailureReport reportFailure)
+TWatekOdbierania::TWatekOdbierania(SerialLine& line, ReceiveBuffer& buffer, FailureReport reportFailure)
     : line_(line), buffer_(buffer), reportFailure_(std::move(reportFailure)) {
   thread_.Start("ComListener", [this] { Execute(); });
 }

@@ -1,0 +1,35 @@
+#ifndef ZEFO_TRANSPORTS_RECEIVE_BUFFER_H
+#define ZEFO_TRANSPORTS_RECEIVE_BUFFER_H
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace zefo {
+
+// Bytes received and not yet taken. A transport's receive thread appends,
+// readers take from the front, a new command clears it.
+class ReceiveBuffer {
+ public:
+  static constexpr std::size_t kEverything = std::string::npos;
+
+  // Adds the bytes without their zero bytes (line noise, never the scale's
+  // data) and wakes a waiting Take.
+  void Append(std::string_view bytes);
+  // At most `most` bytes from the front. Waits up to `wait` for bytes only
+  // when none are there.
+  std::string Take(std::size_t most, std::chrono::milliseconds wait);
+  void Clear();
+
+ private:
+  std::mutex mutex_;  // guards bytes_
+  std::condition_variable dataArrived_;
+  std::string bytes_;
+};
+
+}  // namespace zefo
+
+#endif
