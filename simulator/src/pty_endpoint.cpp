@@ -42,11 +42,13 @@ void PtyEndpoint::serve() {
   const ReceiveLog log(verbose_, "pty " + path_);
   int clients = 0;
   auto engine = makeEngine_();
+  PendingWrite pending;
   while (!thread_.stopRequested()) {
-    pumpStream(master_.get(), *engine, thread_, log, openWatch_.get());
+    pumpStream(master_.get(), *engine, pending, thread_, log, openWatch_.get());
     if (lastClientGone(clients)) {
       forgetLastClient();
       engine = makeEngine_();
+      pending = {};
     }
   }
 }

@@ -26,12 +26,13 @@ bool isSocket(int fd) {
 
 }  // namespace
 
-void pumpStream(int fd, ScaleEngine& engine, const ServiceThread& thread, const ReceiveLog& log, int watchFd) {
+void pumpStream(int fd, ScaleEngine& engine, PendingWrite& pending, const ServiceThread& thread, const ReceiveLog& log,
+                int watchFd) {
   // A peer that hung up must cost an error, not a SIGPIPE for the whole process.
   const bool socket = isSocket(fd);
   std::vector<char> input(64 * 1024);
-  std::string output;
-  std::size_t written = 0;
+  std::string& output = pending.output;
+  std::size_t& written = pending.written;
   while (!thread.stopRequested()) {
     if (written == output.size()) {
       output.clear();

@@ -34,7 +34,8 @@ void TcpEndpoint::serve() {
     const int on = 1;
     ::setsockopt(client.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     const auto engine = makeEngine_();
-    pumpStream(client.get(), *engine, thread_, ReceiveLog(verbose_, label_ + " from " + describe(peer)));
+    PendingWrite pending;
+    pumpStream(client.get(), *engine, pending, thread_, ReceiveLog(verbose_, label_ + " from " + describe(peer)));
   }
 }
 
