@@ -12,17 +12,6 @@ std::vector<std::string> DeviceState::firmwareLines() const {
   return firmwareLines_;
 }
 
-void DeviceState::noteCommand(std::string line) {
-  std::lock_guard lock(mutex_);
-  if (commands_.size() == kCommandLogLimit) commands_.pop_front();
-  commands_.push_back(std::move(line));
-}
-
-std::vector<std::string> DeviceState::commands() const {
-  std::lock_guard lock(mutex_);
-  return {commands_.begin(), commands_.end()};
-}
-
 WifiStatus DeviceState::wifi() const {
   std::lock_guard lock(mutex_);
   return wifi_;

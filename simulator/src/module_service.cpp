@@ -99,11 +99,6 @@ int ModuleService::parityCode() const {
   return parityCode_;
 }
 
-std::string ModuleService::statusReply() const {
-  std::lock_guard lock(mutex_);
-  return status();
-}
-
 std::string ModuleService::status() const {
   return "A" + options_.mac + "/" + options_.owner + "/" + (loaderMode_ ? "L" : "N");
 }

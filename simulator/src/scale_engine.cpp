@@ -80,7 +80,6 @@ void ScaleEngine::onScaleLine(const std::string& line, Clock::time_point now) {
     nextRecord(now);
     return;
   }
-  device_->noteCommand(line);
   if (line == "ST") {
     reply("MT\r\n", now);
   } else if (line == "SZ") {

@@ -1,7 +1,6 @@
 #include "service_thread.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -40,11 +39,6 @@ void ServiceThread::stop() {
   const char byte = 1;
   [[maybe_unused]] const auto written = ::write(wakeWrite_.get(), &byte, 1);
   if (thread_.joinable()) thread_.join();
-}
-
-void ServiceThread::pause(int milliseconds) const {
-  pollfd wake{wakeRead_.get(), POLLIN, 0};
-  if (!stopRequested()) ::poll(&wake, 1, milliseconds);
 }
 
 }  // namespace zefosim

@@ -24,8 +24,6 @@ class ServiceThread {
 
   int wakeFd() const { return wakeRead_.get(); }
   bool stopRequested() const { return stopping_.load(); }
-  // Waits until the stop is asked for or the time has passed.
-  void pause(int milliseconds) const;
 
  private:
   UniqueFd wakeRead_;

@@ -5,6 +5,17 @@
 #include "zefosim/module_service.h"
 
 namespace zefosim {
+namespace {
+
+// A fresh engine for every connection, all sharing one listing and device.
+EngineFactory EnginesFor(const Options& options, std::shared_ptr<const Listing> listing,
+                         std::shared_ptr<DeviceState> device) {
+  return [&options, listing = std::move(listing), device = std::move(device)] {
+    return std::make_unique<ScaleEngine>(options, listing, device);
+  };
+}
+
+}  // namespace
 
 VirtualScale::VirtualScale(Options options)
     : options_(std::move(options)),
@@ -17,7 +28,7 @@ VirtualScale::~VirtualScale() { stop(); }
 
 std::uint16_t VirtualScale::listenTcp(const std::string& address, std::uint16_t port) {
   auto endpoint = std::make_unique<TcpEndpoint>(
-      address, port, [this] { return std::make_unique<ScaleEngine>(options_, listing_, device_); }, options_.verbose);
+      address, port, EnginesFor(options_, listing_, device_), options_.verbose);
   const auto bound = endpoint->port();
   std::lock_guard lock(endpointsMutex_);
   tcp_.push_back(std::move(endpoint));
@@ -26,7 +37,7 @@ std::uint16_t VirtualScale::listenTcp(const std::string& address, std::uint16_t 
 
 std::uint16_t VirtualScale::listenUdp(const std::string& address, std::uint16_t port) {
   auto endpoint = std::make_unique<UdpEndpoint>(
-      address, port, [this] { return std::make_unique<ScaleEngine>(options_, listing_, device_); }, options_.verbose);
+      address, port, EnginesFor(options_, listing_, device_), options_.verbose);
   const auto bound = endpoint->port();
   std::lock_guard lock(endpointsMutex_);
   udp_.push_back(std::move(endpoint));
@@ -35,7 +46,7 @@ std::uint16_t VirtualScale::listenUdp(const std::string& address, std::uint16_t 
 
 std::string VirtualScale::openPty() {
   auto endpoint = std::make_unique<PtyEndpoint>(
-      [this] { return std::make_unique<ScaleEngine>(options_, listing_, device_); }, options_.verbose);
+      EnginesFor(options_, listing_, device_), options_.verbose);
   auto path = endpoint->path();
   std::lock_guard lock(endpointsMutex_);
   pty_.push_back(std::move(endpoint));
@@ -78,8 +89,6 @@ std::vector<std::string> VirtualScale::firmwareLines() const { return device_->f
 std::vector<std::uint8_t> VirtualScale::moduleFirmwareImage() const { return module_->firmwareImage(); }
 int VirtualScale::moduleBaudCode() const { return module_->baudCode(); }
 int VirtualScale::moduleParityCode() const { return module_->parityCode(); }
-std::string VirtualScale::moduleStatusReply() const { return module_->statusReply(); }
-std::vector<std::string> VirtualScale::scaleCommands() const { return device_->commands(); }
 WifiStatus VirtualScale::wifiStatus() const { return device_->wifi(); }
 
 }  // namespace zefosim

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -29,22 +28,15 @@ struct WifiStatus {
 // back afterwards. Safe to use from any thread.
 class DeviceState {
  public:
-  static constexpr std::size_t kCommandLogLimit = 1000;
-
   void addFirmwareLine(std::string line);
   std::vector<std::string> firmwareLines() const;
-
-  // Scale commands other than the listing's "Salibinext"; the newest are kept.
-  void noteCommand(std::string line);
-  std::vector<std::string> commands() const;
 
   WifiStatus wifi() const;
   void updateWifi(const std::function<void(WifiStatus&)>& change);
 
  private:
-  mutable std::mutex mutex_;  // guards firmwareLines_, commands_ and wifi_
+  mutable std::mutex mutex_;  // guards firmwareLines_ and wifi_
   std::vector<std::string> firmwareLines_;
-  std::deque<std::string> commands_;
   WifiStatus wifi_;
 };
 

@@ -29,7 +29,6 @@ class ModuleService {
   int parityCode() const;
   // "A" mac "/" owner "/" mode, the mode "N" while the module runs its
   // firmware and "L" while its loader waits for one.
-  std::string statusReply() const;
 
  private:
   std::optional<std::string> answer(std::string_view datagram);

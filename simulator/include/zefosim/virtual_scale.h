@@ -47,10 +47,7 @@ class VirtualScale {
   std::vector<std::uint8_t> moduleFirmwareImage() const;  // the module's last completed upload
   int moduleBaudCode() const;
   int moduleParityCode() const;
-  std::string moduleStatusReply() const;
-  std::vector<std::string> scaleCommands() const;  // scale-mode lines other than "Salibinext"
   WifiStatus wifiStatus() const;
-  const Options& options() const { return options_; }
 
   void stop();
 
