@@ -46,7 +46,7 @@ class FilterParser {
     const QString name = text_.mid(nameStart, pos_ - nameStart);
     if (name.isEmpty()) return Fail(QStringLiteral("expected a column name"));
     FilterCondition condition;
-    condition.column = ColumnNamed(name);
+    condition.column = ColumnIndexIn(columns_, name);
     if (condition.column < 0) return Fail(QStringLiteral("no column named \"%1\"").arg(name));
     const ColumnType type = columns_[static_cast<std::size_t>(condition.column)].type;
     if (Take(QStringLiteral(">="))) {
@@ -146,13 +146,6 @@ class FilterParser {
     return std::nullopt;
   }
 
-  int ColumnNamed(const QString& name) const {
-    for (std::size_t i = 0; i < columns_.size(); ++i) {
-      if (columns_[i].name == name) return static_cast<int>(i);
-    }
-    return -1;
-  }
-
   bool Take(const QString& expected) {
     if (QStringView(text_).sliced(pos_).startsWith(expected)) {
       pos_ += expected.size();
@@ -229,17 +222,15 @@ namespace {
 
 QString Quote(QString text) { return u'\'' + text.replace(u'\'', QStringLiteral("''")) + u'\''; }
 
-QString MomentText(QDate date, QTime time, const QLocale& locale) {
-  return locale.toString(date, UserDateFormat(locale)) + u' ' + locale.toString(time, UserTimeFormat(locale));
-}
-
 // A mass bound as the filter writes it: six decimals and the user's
 // separator. Empty for a text that is not a number of 0 or more.
 std::optional<QString> MassBound(const QString& text, const QLocale& locale) {
   bool ok = false;
   const double value = locale.toDouble(text, &ok);
   if (!ok || !std::isfinite(value) || value < 0) return std::nullopt;
-  return QString::asprintf("%f", value).replace(u'.', locale.decimalPoint());
+  std::string bound;
+  AppendFixed(bound, value, 6, DecimalSeparatorUtf8(locale));
+  return QString::fromStdString(bound);
 }
 
 std::int64_t RecordBound(const QString& text, const QLocale& locale) {
@@ -256,10 +247,10 @@ BuiltFilter BuildFilterExpression(const FilterControls& controls, const FilterCo
   QString& expression = built.expression;
   expression = AddCondition(expression, controls.fromOn,
                             names.dateTime + QStringLiteral(">=") +
-                                Quote(MomentText(controls.fromDate, controls.fromTime, locale)));
+                                Quote(UserDateTimeText(controls.fromDate, controls.fromTime, locale)));
   expression = AddCondition(expression, controls.toOn,
                             names.dateTime + QStringLiteral("<=") +
-                                Quote(MomentText(controls.toDate, controls.toTime, locale)));
+                                Quote(UserDateTimeText(controls.toDate, controls.toTime, locale)));
   expression = AddCondition(expression, !controls.product.isEmpty(),
                             names.productId + kLike + Quote(u'%' + controls.product + u'%'));
   expression = AddCondition(expression, !controls.user.isEmpty(),

@@ -43,7 +43,6 @@ class TMainForm : public QMainWindow {
   explicit TMainForm(MessagePresenter& messages, const QString& libraryName, QWidget* parent = nullptr);
   ~TMainForm() override;
 
-  MessagePresenter& Messages() const { return messages_; }
   // The scale object this window bound.
   CZEFOScaleInterface* Scale() const;
 
@@ -204,7 +203,6 @@ class TMainForm : public QMainWindow {
   void FailRead(const QString& reason);
   void ShowConnectionError(const QString& reason);
   void ExportToFile(const QString& chosenName);
-  void ShowError(const char* what);
 
   // The phase decides what a notification does; status panel 0 shows it.
   ReadPhase readPhase_ = ReadPhase::Idle;

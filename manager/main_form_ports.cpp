@@ -7,14 +7,13 @@
 #include "combo_selection.h"
 #include "connection_kind.h"
 #include "main_form.h"
+#include "scale_library.h"
 
 namespace {
 
 // The most FTDI devices one USB bus can carry; a larger count is not real
 // and must not fill the list for ever.
 constexpr int kMaxUsbDevices = 127;
-
-QString Answer(const char* text) { return text == nullptr ? QString() : QString::fromLocal8Bit(text); }
 
 // Lines ended by CR LF; a last part without CR LF is dropped.
 QStringList CompleteLines(QString text) {
@@ -48,14 +47,14 @@ void TMainForm::RefreshPortsSelecting(const QString& comToSelect, const QString&
 
   Scale()->SetConnectionKind(kUsbKind);
   bool isNumber = false;
-  const int count = Answer(Scale()->GetParameter("count")).trimmed().toInt(&isNumber);
+  const int count = FromLibrary(Scale()->GetParameter("count")).trimmed().toInt(&isNumber);
   for (int device = isNumber ? qMin(count, kMaxUsbDevices) : 0; device >= 1; --device) {
     availUSB->addItem(QStringLiteral("USB%1").arg(device));
   }
 
   Scale()->SetConnectionKind(kSerialKind);
-  const QStringList names = CompleteLines(Answer(Scale()->GetParameter("comports")));
-  const QStringList pathLines = CompleteLines(Answer(Scale()->GetParameter("comportpaths")));
+  const QStringList names = CompleteLines(FromLibrary(Scale()->GetParameter("comports")));
+  const QStringList pathLines = CompleteLines(FromLibrary(Scale()->GetParameter("comportpaths")));
   for (const QString& name : names) {
     availCom->addItem(name);
     const QString path = PathOf(pathLines, name);

@@ -16,6 +16,7 @@
 #include "csvexport.h"
 #include "filter_expression.h"
 #include "main_form.h"
+#include "scale_library.h"
 #include "message_presenter.h"
 #include "radio_group.h"
 #include "record_formats.h"
@@ -47,8 +48,6 @@ void OnReadStatus(int status) {
   TMainForm* form = MainForm;
   QMetaObject::invokeMethod(form, [form, status] { form->HandleReadStatus(status); }, Qt::QueuedConnection);
 }
-
-QString FromLibrary(const char* text) { return text == nullptr ? QString() : QString::fromLocal8Bit(text); }
 
 ColumnTitles CurrentColumnTitles() {
   return {UiText(u"dateTime"), UiText(u"net"),    UiText(u"gross"), UiText(u"tare"), UiText(u"Nr"),
@@ -109,7 +108,7 @@ void TMainForm::btnOdczytajClick() {
     // Without a listener no notification would ever end the read.
     if (!ScaleInterface->ReadAlibi(&OnReadProgress, &OnReadStatus)) FailRead(QStringLiteral("the read did not start"));
   } catch (const std::exception& error) {
-    ShowError(error.what());
+    messages_.ShowError(QString::fromUtf8(error.what()));
     FailRead(QString::fromUtf8(error.what()));
   }
 }
@@ -232,8 +231,9 @@ void TMainForm::chbDataClick() {
                                 leProdukt->text(),      leUzytkownik->text(), rgMasa->ItemIndex(),
                                 leMasaOd->text(),       leMasaDo->text(),     leIDod->text(),
                                 leIDdo->text()};
-  const FilterColumnNames names{UiText(u"dateTime"), UiText(u"net"),    UiText(u"gross"),
-                                UiText(u"tare"),     UiText(u"prodID"), UiText(u"userID")};
+  const ColumnTitles titles = CurrentColumnTitles();
+  const FilterColumnNames names{titles.dateTime, titles.net,       titles.gross,
+                                titles.tare,     titles.productId, titles.userId};
   const BuiltFilter built = BuildFilterExpression(controls, names, UserLocale());
   for (int bound = 0; bound < built.invalidMassBounds; ++bound) messages_.ShowPlain(UiText(u"forbiddenCharInfo"));
   recordModel_->Reshape([&](RecordTable& table) {
@@ -242,7 +242,7 @@ void TMainForm::chbDataClick() {
   });
   const RecordTable& table = recordModel_->Table();
   if (!table.FilterError().isEmpty()) {
-    messages_.Show(QString::fromLatin1(kApplicationTitle), table.FilterError(), MessagePresenter::Icon::Error);
+    messages_.ShowError(table.FilterError());
   }
   lbLiczbaRekordow->setText(QString::number(table.PassingCount()));
 }
@@ -253,10 +253,6 @@ void TMainForm::ExportToFile(const QString& chosenName) {
   try {
     Csvexport::ExportGridToCsv(*DBGrid1, Csvexport::CsvFileName(chosenName));
   } catch (const std::exception& error) {
-    ShowError(error.what());
+    messages_.ShowError(QString::fromUtf8(error.what()));
   }
-}
-
-void TMainForm::ShowError(const char* what) {
-  messages_.Show(QString::fromLatin1(kApplicationTitle), QString::fromUtf8(what), MessagePresenter::Icon::Error);
 }

@@ -11,8 +11,7 @@ bool ManagerApplication::notify(QObject* receiver, QEvent* event) {
   try {
     return QApplication::notify(receiver, event);
   } catch (const std::exception& error) {
-    messages_->Show(QString::fromLatin1(kApplicationTitle), QString::fromLocal8Bit(error.what()),
-                    MessagePresenter::Icon::Error);
+    messages_->ShowError(QString::fromLocal8Bit(error.what()));
   }
   return false;
 }

@@ -6,6 +6,10 @@ void MessagePresenter::ShowPlain(const QString& text) {
   Show(QString::fromLatin1(kApplicationTitle), text, Icon::None);
 }
 
+void MessagePresenter::ShowError(const QString& text) {
+  Show(QString::fromLatin1(kApplicationTitle), text, Icon::Error);
+}
+
 namespace {
 
 QMessageBox::Icon BoxIcon(MessagePresenter::Icon icon) {
@@ -25,6 +29,6 @@ QMessageBox::Icon BoxIcon(MessagePresenter::Icon icon) {
 }  // namespace
 
 void MessageBoxPresenter::Show(const QString& caption, const QString& text, Icon icon) {
-  QMessageBox box(BoxIcon(icon), caption, text, QMessageBox::Ok, parent_);
+  QMessageBox box(BoxIcon(icon), caption, text, QMessageBox::Ok);
   box.exec();
 }

@@ -19,16 +19,14 @@ class MessagePresenter {
 
   // A plain message: the application title as caption, no icon.
   void ShowPlain(const QString& text);
+  // An error: the application title as caption, the error icon.
+  void ShowError(const QString& text);
 };
 
 // Modal message boxes for the program.
 class MessageBoxPresenter final : public MessagePresenter {
  public:
-  void SetParent(QWidget* parent) { parent_ = parent; }
   void Show(const QString& caption, const QString& text, Icon icon) override;
-
- private:
-  QWidget* parent_ = nullptr;
 };
 
 #endif

@@ -15,8 +15,7 @@ std::unique_ptr<TMainForm> BuildWindow(MessagePresenter& messages, const QString
   try {
     return std::make_unique<TMainForm>(messages, libraryName);
   } catch (const std::exception& error) {
-    messages.Show(QString::fromLatin1(kApplicationTitle), QString::fromUtf8(error.what()),
-                  MessagePresenter::Icon::Error);
+    messages.ShowError(QString::fromUtf8(error.what()));
     return nullptr;
   }
 }

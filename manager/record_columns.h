@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 // The column types of the record table.
 enum class ColumnType : std::uint8_t { Int64, DateTime, Double, Text16 };
@@ -12,5 +13,13 @@ struct ColumnDef {
   ColumnType type = ColumnType::Text16;
   friend bool operator==(const ColumnDef&, const ColumnDef&) = default;
 };
+
+// The position of the column with exactly this name; -1 when there is none.
+inline int ColumnIndexIn(const std::vector<ColumnDef>& columns, const QString& name) {
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (columns[i].name == name) return static_cast<int>(i);
+  }
+  return -1;
+}
 
 #endif

@@ -32,6 +32,10 @@ QString UserDateFormat(const QLocale& locale) {
 
 QString UserTimeFormat(const QLocale& locale) { return WithoutZone(locale.timeFormat(QLocale::LongFormat)); }
 
+QString UserDateTimeText(QDate date, QTime time, const QLocale& locale) {
+  return locale.toString(date, UserDateFormat(locale)) + u' ' + locale.toString(time, UserTimeFormat(locale));
+}
+
 std::optional<QDateTime> ParseUserDateTime(const QString& text, const QLocale& locale) {
   const QString dateFormat = UserDateFormat(locale);
   const QString trimmed = text.trimmed();

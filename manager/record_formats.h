@@ -23,6 +23,9 @@ QString UserDateFormat(const QLocale& locale);
 // moments carry none.
 QString UserTimeFormat(const QLocale& locale);
 
+// A date and time in the user's formats: the date, a blank and the time.
+QString UserDateTimeText(QDate date, QTime time, const QLocale& locale);
+
 // A date and time in the user's formats, as the filter quotes it: the date,
 // a blank and the time; a date alone means its midnight.
 std::optional<QDateTime> ParseUserDateTime(const QString& text, const QLocale& locale);

@@ -129,16 +129,16 @@ void AddOneInLastPlace(std::string& text) {
 
 const char* UnitName(int unitCode) {
   switch (unitCode) {
-    case 1: return "ct";
-    case 2: return "mg";
-    case 3: return "g";
-    case 4: return "kg";
-    case 5: return "lb";
-    case 6: return "oz";
-    case 7: return "ozt";
-    case 8: return "gr";
-    case 9: return "dwt";
-    case 14: return "N";
+    case kUnitCt: return "ct";
+    case kUnitMg: return "mg";
+    case kUnitG: return "g";
+    case kUnitKg: return "kg";
+    case kUnitLb: return "lb";
+    case kUnitOz: return "oz";
+    case kUnitOzt: return "ozt";
+    case kUnitGr: return "gr";
+    case kUnitDwt: return "dwt";
+    case kUnitN: return "N";
     default: return "";
   }
 }

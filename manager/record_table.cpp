@@ -40,9 +40,7 @@ std::string TextForm(const CellValue& value, const QLocale& locale) {
       AppendFixed(out, value.real, value.decimals, DecimalSeparatorUtf8(locale));
       break;
     case CellValue::Kind::Moment:
-      out = (locale.toString(LocalMoment::DateOf(value.integer), UserDateFormat(locale)) + u' ' +
-             locale.toString(LocalMoment::TimeOf(value.integer), UserTimeFormat(locale)))
-                .toStdString();
+      out = UserDateTimeText(LocalMoment::DateOf(value.integer), LocalMoment::TimeOf(value.integer), locale).toStdString();
       break;
     case CellValue::Kind::Text:
       out = value.utf8;
@@ -89,12 +87,7 @@ void RecordTable::DefineColumns(std::vector<ColumnDef> columns) {
   visible_.clear();
 }
 
-int RecordTable::ColumnIndex(const QString& name) const {
-  for (std::size_t i = 0; i < columns_.size(); ++i) {
-    if (columns_[i].name == name) return static_cast<int>(i);
-  }
-  return -1;
-}
+int RecordTable::ColumnIndex(const QString& name) const { return ColumnIndexIn(columns_, name); }
 
 void RecordTable::Reserve(std::size_t rows) {
   for (std::size_t i = 0; i < columns_.size(); ++i) {

@@ -56,7 +56,6 @@ class RecordTable {
   // inactive until Activate.
   void DefineColumns(std::vector<ColumnDef> columns);
   void Activate() { active_ = true; }
-  void Deactivate() { active_ = false; }
   bool Active() const { return active_; }
 
   const std::vector<ColumnDef>& Columns() const { return columns_; }
@@ -81,7 +80,6 @@ class RecordTable {
   std::int64_t IntegerAt(std::size_t row, int column) const { return columnData_[Index(column)].integers[row]; }
   double DoubleAt(std::size_t row, int column) const { return columnData_[Index(column)].doubles[row]; }
   std::string_view TextAt(std::size_t row, int column) const;
-  const std::vector<std::int64_t>& Integers(int column) const { return columnData_[Index(column)].integers; }
   const std::vector<double>& Doubles(int column) const { return columnData_[Index(column)].doubles; }
 
   // The filter: an expression text and a switch. Rows appended or a changed
@@ -112,7 +110,6 @@ class RecordTable {
   };
 
   std::size_t Index(int column) const { return static_cast<std::size_t>(column); }
-  void StoreCell(int column, const PendingCell& cell);
 
   std::vector<ColumnDef> columns_;
   std::vector<ColumnData> columnData_;

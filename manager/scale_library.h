@@ -11,6 +11,10 @@
 #include "zefoscale.h"
 
 // Raised when the window cannot start; its text is shown to the user.
+// A text the library hands out: bytes in the system's 8-bit encoding,
+// or nothing.
+inline QString FromLibrary(const char* text) { return text == nullptr ? QString() : QString::fromLocal8Bit(text); }
+
 class StartupError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
