@@ -80,36 +80,9 @@ void AddColumnForTag(std::vector<ColumnDef>& columns, const QString& tag, const 
 std::string ShortestFixed(float value) {
   char scientific[32];
   const char* end = std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific).ptr;
-  std::string_view text(scientific, static_cast<std::size_t>(end - scientific));
+  const std::string_view text(scientific, static_cast<std::size_t>(end - scientific));
   std::string out;
-  if (text.front() == '-') {
-    out += '-';
-    text.remove_prefix(1);
-  }
-  const auto e = text.find('e');
-  std::string digits;
-  for (const char c : text.substr(0, e)) {
-    if (c != '.') digits += c;
-  }
-  std::string_view exponentText = text.substr(e + 1);
-  if (exponentText.front() == '+') exponentText.remove_prefix(1);
-  int exponent = 0;
-  std::from_chars(exponentText.data(), exponentText.data() + exponentText.size(), exponent);
-  if (exponent < 0) {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-exponent - 1), '0');
-    out += digits;
-    return out;
-  }
-  const auto wholeDigits = static_cast<std::size_t>(exponent) + 1;
-  if (digits.size() <= wholeDigits) {
-    out += digits;
-    out.append(wholeDigits - digits.size(), '0');
-  } else {
-    out += digits.substr(0, wholeDigits);
-    out += '.';
-    out += digits.substr(wholeDigits);
-  }
+  if (!AppendScientificAsFixed(out, text, ".")) out = text;
   return out;
 }
 
