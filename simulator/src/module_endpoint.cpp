@@ -1,13 +1,10 @@
-#include <poll.h>
 #include <sys/socket.h>
 
-#include <cerrno>
 #include <vector>
 
 #include "endpoints.h"
 #include "net_address.h"
 #include "receive_log.h"
-#include "system_error.h"
 
 namespace zefosim {
 
@@ -23,18 +20,14 @@ void ModuleEndpoint::serve() {
   std::vector<char> input(64 * 1024);
   const ReceiveLog log(verbose_, label_);
   while (!thread_.stopRequested()) {
-    pollfd fds[2] = {{thread_.wakeFd(), POLLIN, 0}, {socket_.get(), POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0 && errno != EINTR) throw systemError(label_, "poll", errno);
-    if (!(fds[1].revents & POLLIN)) continue;
+    if (!thread_.waitReadable(socket_.get(), -1, label_)) continue;
     sockaddr_in sender{};
-    socklen_t length = sizeof sender;
-    const auto n =
-        ::recvfrom(socket_.get(), input.data(), input.size(), 0, reinterpret_cast<sockaddr*>(&sender), &length);
-    if (n < 0) continue;
-    const std::string_view datagram(input.data(), static_cast<std::size_t>(n));
-    log(datagram);
-    if (const auto reply = service_->handle(datagram)) {
-      ::sendto(socket_.get(), reply->data(), reply->size(), 0, reinterpret_cast<const sockaddr*>(&sender), length);
+    const auto datagram = receiveDatagram(socket_.get(), input, sender);
+    if (!datagram) continue;
+    log(*datagram);
+    if (const auto reply = service_->handle(*datagram)) {
+      ::sendto(socket_.get(), reply->data(), reply->size(), 0, reinterpret_cast<const sockaddr*>(&sender),
+               sizeof sender);
     }
   }
 }

@@ -50,4 +50,12 @@ std::uint16_t boundPort(int fd) {
   return ntohs(address.sin_port);
 }
 
+std::optional<std::string_view> receiveDatagram(int fd, std::vector<char>& buffer, sockaddr_in& sender) {
+  sender = {};
+  socklen_t length = sizeof sender;
+  const auto n = ::recvfrom(fd, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&sender), &length);
+  if (n < 0) return std::nullopt;
+  return std::string_view(buffer.data(), static_cast<std::size_t>(n));
+}
+
 }  // namespace zefosim

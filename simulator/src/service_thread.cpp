@@ -1,6 +1,7 @@
 #include "service_thread.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -39,6 +40,12 @@ void ServiceThread::stop() {
   const char byte = 1;
   [[maybe_unused]] const auto written = ::write(wakeWrite_.get(), &byte, 1);
   if (thread_.joinable()) thread_.join();
+}
+
+bool ServiceThread::waitReadable(int fd, int timeoutMs, const std::string& label) const {
+  pollfd fds[2] = {{wakeFd(), POLLIN, 0}, {fd, POLLIN, 0}};
+  if (::poll(fds, 2, timeoutMs) < 0 && errno != EINTR) throw systemError(label, "poll", errno);
+  return (fds[1].revents & POLLIN) != 0;
 }
 
 }  // namespace zefosim

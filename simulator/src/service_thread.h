@@ -24,6 +24,10 @@ class ServiceThread {
 
   int wakeFd() const { return wakeRead_.get(); }
   bool stopRequested() const { return stopping_.load(); }
+  // Waits until `fd` is readable, a stop is asked for, or timeoutMs pass (-1:
+  // no limit); true when `fd` is readable. Throws with `label` when polling
+  // fails.
+  bool waitReadable(int fd, int timeoutMs, const std::string& label) const;
 
  private:
   UniqueFd wakeRead_;

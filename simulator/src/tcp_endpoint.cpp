@@ -1,5 +1,4 @@
 #include <netinet/tcp.h>
-#include <poll.h>
 #include <sys/socket.h>
 
 #include <cerrno>
@@ -23,9 +22,7 @@ TcpEndpoint::TcpEndpoint(const std::string& address, std::uint16_t port, EngineF
 
 void TcpEndpoint::serve() {
   while (!thread_.stopRequested()) {
-    pollfd fds[2] = {{thread_.wakeFd(), POLLIN, 0}, {listener_.get(), POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0 && errno != EINTR) throw systemError(label_, "poll", errno);
-    if (!(fds[1].revents & POLLIN)) continue;
+    if (!thread_.waitReadable(listener_.get(), -1, label_)) continue;
     sockaddr_in peer{};
     socklen_t length = sizeof peer;
     UniqueFd client(

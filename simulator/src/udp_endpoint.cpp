@@ -1,15 +1,12 @@
-#include <poll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <vector>
 
 #include "endpoints.h"
 #include "net_address.h"
 #include "receive_log.h"
 #include "stream_pump.h"
-#include "system_error.h"
 
 namespace zefosim {
 
@@ -38,22 +35,17 @@ void UdpEndpoint::serve() {
         }
       }
     }
-    pollfd fds[2] = {{thread_.wakeFd(), POLLIN, 0}, {socket_.get(), POLLIN, 0}};
     const int timeout = engine ? pollTimeout(engine->nextDue()) : -1;
-    if (::poll(fds, 2, timeout) < 0 && errno != EINTR) throw systemError(label_, "poll", errno);
-    if (!(fds[1].revents & POLLIN)) continue;
+    if (!thread_.waitReadable(socket_.get(), timeout, label_)) continue;
     sockaddr_in sender{};
-    socklen_t length = sizeof sender;
-    const auto n =
-        ::recvfrom(socket_.get(), input.data(), input.size(), 0, reinterpret_cast<sockaddr*>(&sender), &length);
-    if (n < 0) continue;
+    const auto datagram = receiveDatagram(socket_.get(), input, sender);
+    if (!datagram) continue;
     if (!engine || sender.sin_addr.s_addr != peer.sin_addr.s_addr || sender.sin_port != peer.sin_port) {
       engine = makeEngine_();
       peer = sender;
     }
-    const std::string_view bytes(input.data(), static_cast<std::size_t>(n));
-    log(bytes);
-    engine->receive(bytes, ScaleEngine::Clock::now());
+    log(*datagram);
+    engine->receive(*datagram, ScaleEngine::Clock::now());
   }
 }
 
