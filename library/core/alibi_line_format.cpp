@@ -43,7 +43,7 @@ std::string_view WithoutLineEnd(std::string_view line) {
 AlibiRecordFields ParseAlibiRecordLine(std::string_view line) {
   AlibiRecordFields record;
   std::string_view rest = line;
-  record.recordNumber = LeadingInteger(NextField(rest));
+  record.recordNumber = LeadingInteger64(NextField(rest));
   record.date = NextField(rest);
   record.time = NextField(rest);
   record.number = LeadingInteger(NextField(rest));

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <stdexcept>
 
 #include "core/alibi_line_format.h"
@@ -12,15 +13,23 @@ namespace {
 constexpr const char* kListingRequest = "Salibiprn\r\n";
 constexpr const char* kNextRecordRequest = "Salibinext\r\n";
 
+// The share of the listing done, from the count and the record number; a
+// scale numbering its records otherwise still gives a fraction from 0 to 1.
+double ProgressFraction(std::int64_t count, std::int64_t recordNumber) {
+  const double fraction = (static_cast<double>(count) - static_cast<double>(recordNumber)) / static_cast<double>(count);
+  return std::clamp(fraction, 0.0, 1.0);
+}
+
 }  // namespace
 
 bool CZEFOScale::ReadAlibi(ProgressCallback progress, StatusCallback status) {
   // The previous command's listener goes first: it may still report.
-  EndRunningCommand();
+  if (!EndRunningCommand()) return false;
   progress_ = progress;
   status_ = status;
   retried_ = false;
   records_.Clear();
+  recordNumbers_.clear();
   alibiPending_.store(true);
   // The listener starts waiting for header line 1: no reply can be seen
   // in any earlier state.
@@ -40,7 +49,7 @@ bool CZEFOScale::OnAlibiLine(int state, const std::string& line, int& remainingM
       case kStateAlibiType:
       case kStateAlibiSerial:
       case kStateAlibiProductionDate:
-        infoLines_[static_cast<std::size_t>(state - kStateAlibiType)] = HeaderLineValue(line);
+        SetInfoLine(static_cast<std::size_t>(state - kStateAlibiType), HeaderLineValue(line));
         SetCommandState(state + 1);
         return false;
       case kStateAlibiCount: {
@@ -51,7 +60,7 @@ bool CZEFOScale::OnAlibiLine(int state, const std::string& line, int& remainingM
         return false;
       }
       case kStateAlibiColumns:
-        infoLines_[4] = line;
+        SetInfoLine(4, line);
         SetCommandState(kStateAlibiRecords);
         if (status_ != nullptr) status_(kAlibiHeaderComplete);
         SendText(kNextRecordRequest);
@@ -60,23 +69,39 @@ bool CZEFOScale::OnAlibiLine(int state, const std::string& line, int& remainingM
         break;
     }
     if (IsAlibiEndLine(line)) {
-      FinishAlibi(kAlibiListingComplete);
+      FinishAlibi(ListingAddsUp() ? kAlibiListingComplete : kAlibiFailed);
       return true;
     }
-    const auto recordNumber = RecordNumberOfLine(line);
-    if (!recordNumber) throw std::invalid_argument("unreadable record number: " + line);
-    const std::int64_t count = recordCount_.load();
-    // A listing that announced no records still delivers what comes.
-    if (count > 0 && progress_ != nullptr) {
-      progress_(static_cast<double>(count - *recordNumber) / static_cast<double>(count));
-    }
-    records_.Append(line);
-    SendText(kNextRecordRequest);
-    return false;
+    return OnAlibiRecordLine(line);
   } catch (const std::exception&) {
     FinishAlibi(kAlibiFailed);
     return true;
   }
+}
+
+bool CZEFOScale::OnAlibiRecordLine(const std::string& line) {
+  const auto recordNumber = RecordNumberOfLine(line);
+  if (!recordNumber) throw std::invalid_argument("unreadable record number: " + line);
+  const std::int64_t count = recordCount_.load();
+  if (count > 0 && progress_ != nullptr) progress_(ProgressFraction(count, *recordNumber));
+  records_.Append(line);
+  recordNumbers_.push_back(*recordNumber);
+  // More records than announced: the listing cannot be trusted, and a
+  // device that streams records forever is stopped here.
+  if (recordNumbers_.size() > static_cast<std::uint64_t>(count)) {
+    FinishAlibi(kAlibiFailed);
+    return true;
+  }
+  SendText(kNextRecordRequest);
+  return false;
+}
+
+bool CZEFOScale::ListingAddsUp() const {
+  if (recordNumbers_.size() != static_cast<std::uint64_t>(recordCount_.load())) return false;
+  // A record answered twice in place of another has the right count.
+  std::vector<std::int64_t> numbers = recordNumbers_;
+  std::sort(numbers.begin(), numbers.end());
+  return std::adjacent_find(numbers.begin(), numbers.end()) == numbers.end();
 }
 
 void CZEFOScale::OnAlibiTimeout(int state, int& remainingMs) {
@@ -93,12 +118,13 @@ void CZEFOScale::OnAlibiTimeout(int state, int& remainingMs) {
 }
 
 AlibiRecord CZEFOScale::GetAlibiRecord(std::int64_t index) {
-  const auto position = static_cast<std::int32_t>(index);  // only the low 32 bits count
-  if (position < 1 || static_cast<std::size_t>(position) > records_.Size()) {
-    throw std::out_of_range("alibi record index " + std::to_string(position) + " outside 1.." +
-                            std::to_string(records_.Size()));
+  const std::size_t stored = records_.Size();
+  if (index < 1 || static_cast<std::uint64_t>(index) > stored) {
+    throw std::out_of_range("alibi record index " + std::to_string(index) + " outside 1.." + std::to_string(stored));
   }
-  const auto fields = ParseAlibiRecordLine(records_.At(static_cast<std::size_t>(position) - 1));
+  const std::string line = records_.At(static_cast<std::size_t>(index - 1));
+  const auto fields = ParseAlibiRecordLine(line);
+  std::lock_guard lock(recordTextsMutex_);
   recordTexts_[0].assign(fields.date);
   recordTexts_[1].assign(fields.time);
   recordTexts_[2].assign(fields.userId);

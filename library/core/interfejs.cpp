@@ -12,6 +12,8 @@ int BaudRateIndex(int rate) {
   return found == BaudRateTable.end() ? -1 : static_cast<int>(found - BaudRateTable.begin());
 }
 
+unsigned WaitTime(int timeoutMs) { return timeoutMs > 0 ? static_cast<unsigned>(timeoutMs) : 0u; }
+
 std::string TrimControl(const std::string& text) {
   const auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == '\x7f'; };
   std::size_t begin = 0;
@@ -56,7 +58,10 @@ bool CInterfejs::Exchange(std::string& text, int& length, unsigned timeoutMs) {
   const int wanted = length;
   int received = 0;
   std::string accumulated;
-  if (!text.empty() && !Send(text)) return false;
+  if (!text.empty()) {
+    DiscardReceived();
+    if (!Send(text)) return false;
+  }
   auto deadline = DeadlineAfter(timeoutMs);
   do {
     std::string chunk;

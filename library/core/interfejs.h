@@ -41,6 +41,10 @@ class CInterfejs {
   virtual bool Exchange(std::string& text, int& length, unsigned timeoutMs);
   virtual bool Command(const std::string& command, const std::string& expectedReply, unsigned timeoutMs);
   virtual bool SetReadTimeout(int milliseconds) = 0;
+  // Drops the bytes received so far: a new command starts, and a late reply
+  // to an earlier one must not count as its reply. A follow-up request of a
+  // running command keeps them, since they may already be its next line.
+  virtual void DiscardReceived() {}
 
   bool SetBaudRate(int rate);
   bool SetParity(char letter);
@@ -63,6 +67,9 @@ class CInterfejs {
   mutable std::mutex lastErrorMutex_;  // guards lastError_
   std::string lastError_;
 };
+
+// A caller's time-out as a wait: a negative time-out means no wait.
+unsigned WaitTime(int timeoutMs);
 
 // Trims leading and trailing blanks and control characters.
 std::string TrimControl(const std::string& text);

@@ -6,11 +6,13 @@
 namespace zefo {
 
 void RecordLines::Clear() {
+  std::lock_guard lock(mutex_);
   blocks_.clear();
   lines_.clear();
 }
 
 void RecordLines::Append(std::string_view line) {
+  std::lock_guard lock(mutex_);
   if (blocks_.empty() || blocks_.back().capacity - blocks_.back().used < line.size()) {
     // An overlong line gets a block of its own size.
     const std::size_t capacity = std::max(kBlockBytes, line.size());
@@ -23,7 +25,13 @@ void RecordLines::Append(std::string_view line) {
   block.used += line.size();
 }
 
-std::string_view RecordLines::At(std::size_t index) const {
+std::size_t RecordLines::Size() const {
+  std::lock_guard lock(mutex_);
+  return lines_.size();
+}
+
+std::string RecordLines::At(std::size_t index) const {
+  std::lock_guard lock(mutex_);
   const Line& line = lines_.at(index);
   return {blocks_[line.block].bytes.get() + line.offset, line.length};
 }

@@ -3,20 +3,23 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace zefo {
 
 // The record lines of one listing, as received, packed into large blocks:
-// a million lines cost little more than their characters.
+// a million lines cost little more than their characters. The listener
+// appends while another thread may already read the lines stored.
 class RecordLines {
  public:
   void Clear();
   void Append(std::string_view line);
-  std::size_t Size() const { return lines_.size(); }
-  // Line `index`, from 0; it stays valid until Clear.
-  std::string_view At(std::size_t index) const;
+  std::size_t Size() const;
+  // A copy of line `index`, from 0; std::out_of_range past the end.
+  std::string At(std::size_t index) const;
 
  private:
   static constexpr std::size_t kBlockBytes = 1 << 20;
@@ -32,6 +35,7 @@ class RecordLines {
     std::uint32_t length;
   };
 
+  mutable std::mutex mutex_;  // guards blocks_ and lines_
   std::vector<Block> blocks_;
   std::vector<Line> lines_;
 };

@@ -14,8 +14,9 @@ class ReplyHandler {
   // Called when the time left has run out; a positive remainingMs keeps
   // the command alive.
   virtual void OnReplyTimeout(int& remainingMs) = 0;
-  // Called when the listener is stopped from outside before the command
-  // was over, so the command can still tell its caller how it ended.
+  // Called when the command ends before it was over: the listener was
+  // stopped from outside, or the peer sent a run of bytes too long to be a
+  // reply line. The command can still tell its caller how it ended.
   virtual void OnCommandAbandoned() = 0;
 
  protected:

@@ -34,7 +34,7 @@ std::string_view Characters(std::string_view text, std::size_t from, std::size_t
 }  // namespace
 
 bool CZEFOScale::Acknowledged(const std::string& request, const std::string& reply, int timeoutMs) {
-  return Transport().Command(request, reply, static_cast<unsigned>(timeoutMs));
+  return Transport().Command(request, reply, WaitTime(timeoutMs));
 }
 
 bool CZEFOScale::SendST(int timeoutMs) { return Acknowledged("ST\r\n", "MT\r\n", timeoutMs); }
@@ -52,17 +52,19 @@ bool CZEFOScale::SendSH(double value, int timeoutMs) {
 DeviceInfo CZEFOScale::QuerySW9(int timeoutMs) {
   std::string reply = "SW9\r\n";
   int length = kSw9ReplyBytes;
-  if (!Transport().Exchange(reply, length, static_cast<unsigned>(timeoutMs))) reply.clear();
+  if (!Transport().Exchange(reply, length, WaitTime(timeoutMs))) reply.clear();
   const auto lines = ReplyLines(reply);
+  std::lock_guard lock(infoMutex_);
   for (std::size_t i = 0; i < lines.size() && i < infoLines_.size(); ++i) infoLines_[i] = lines[i];
+  infoTexts_ = infoLines_;
   DeviceInfo info{};
-  info.type = infoLines_[0].c_str();
-  info.serialNumber = static_cast<std::int32_t>(ParseWholeNumber(infoLines_[1]).value_or(0));
-  info.productionDate = infoLines_[2].c_str();
-  info.info4 = infoLines_[3].c_str();
-  info.info5 = infoLines_[4].c_str();
-  info.info6 = static_cast<std::int32_t>(ParseWholeNumber(infoLines_[5]).value_or(0));
-  info.info7 = infoLines_[6].c_str();
+  info.type = infoTexts_[0].c_str();
+  info.serialNumber = static_cast<std::int32_t>(ParseWholeNumber(infoTexts_[1]).value_or(0));
+  info.productionDate = infoTexts_[2].c_str();
+  info.info4 = infoTexts_[3].c_str();
+  info.info5 = infoTexts_[4].c_str();
+  info.info6 = static_cast<std::int32_t>(ParseWholeNumber(infoTexts_[5]).value_or(0));
+  info.info7 = infoTexts_[6].c_str();
   return info;
 }
 
@@ -70,7 +72,7 @@ WeightReading CZEFOScale::QuerySx3(int timeoutMs) {
   WeightReading reading{};
   std::string reply = "Sx3\r\n";
   int length = kSx3ReplyBytes;
-  if (!Transport().Exchange(reply, length, static_cast<unsigned>(timeoutMs))) reply.clear();
+  if (!Transport().Exchange(reply, length, WaitTime(timeoutMs))) reply.clear();
   reading.valid = !reply.empty();
   reading.stable = ContainsIgnoringCase(reply, "S") ? 1 : 0;
   const std::string trimmed = TrimControl(reply);
@@ -83,7 +85,8 @@ WeightReading CZEFOScale::QuerySx3(int timeoutMs) {
 }
 
 bool CZEFOScale::StartSI(WeightCallback callback, int timeoutMs) {
-  EndRunningCommand();  // the old listener may still call the old callback
+  // The old listener may still call the old callback.
+  if (!EndRunningCommand()) return false;
   weight_ = callback;
   return StartCommand(kStateReading, "SI\r\n", timeoutMs);
 }

@@ -1,5 +1,6 @@
 #include "core/text_numbers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -26,7 +27,8 @@ std::optional<std::int64_t> ParseWholeNumber(std::string_view text) {
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
   constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
   if (magnitude > kMax + (negative ? 1 : 0)) return std::nullopt;
-  if (negative) return magnitude == kMax + 1 ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(magnitude);
+  if (negative)
+    return magnitude == kMax + 1 ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(magnitude);
   return static_cast<std::int64_t>(magnitude);
 }
 
@@ -38,23 +40,33 @@ std::optional<int> ParseWholeInt(std::string_view text) {
   return static_cast<int>(*number);
 }
 
-std::int32_t LeadingInteger(std::string_view text) {
+std::int64_t LeadingInteger64(std::string_view text) {
   text = SkipBlanks(text);
   bool negative = false;
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
     negative = text.front() == '-';
     text.remove_prefix(1);
   }
-  std::int64_t value = 0;
+  // The magnitude saturates one past the largest positive value, which is
+  // the most negative one.
+  const std::uint64_t limit = std::uint64_t{std::numeric_limits<std::int64_t>::max()} + (negative ? 1 : 0);
+  std::uint64_t magnitude = 0;
   for (const char c : text) {
     if (c < '0' || c > '9') break;
-    value = value * 10 + (c - '0');
-    if (value > std::numeric_limits<std::int32_t>::max()) {
-      value = std::numeric_limits<std::int32_t>::max() + std::int64_t{negative ? 1 : 0};
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (magnitude > (limit - digit) / 10) {
+      magnitude = limit;
       break;
     }
+    magnitude = magnitude * 10 + digit;
   }
-  return static_cast<std::int32_t>(negative ? -value : value);
+  if (!negative) return static_cast<std::int64_t>(magnitude);
+  return magnitude == 0 ? 0 : -static_cast<std::int64_t>(magnitude - 1) - 1;
+}
+
+std::int32_t LeadingInteger(std::string_view text) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+      LeadingInteger64(text), std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
 double LeadingDecimal(std::string_view text) {
@@ -71,7 +83,8 @@ double LeadingDecimal(std::string_view text) {
 }
 
 std::string GeneralNumberText(double value) {
-  if (value == 0 || !std::isfinite(value)) return value == 0 ? "0" : (std::isnan(value) ? "NAN" : value > 0 ? "INF" : "-INF");
+  if (value == 0 || !std::isfinite(value))
+    return value == 0 ? "0" : (std::isnan(value) ? "NAN" : value > 0 ? "INF" : "-INF");
   // Round to 15 significant digits first; the exponent decides the layout.
   char buffer[64];
   const auto scientific = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);

@@ -18,7 +18,9 @@ std::optional<std::int64_t> ParseWholeNumber(std::string_view text);
 std::optional<int> ParseWholeInt(std::string_view text);
 
 // The integer at the start of the text: optional blanks and sign, then
-// digits; 0 when there are none. Saturates at the 32-bit range.
+// digits; 0 when there are none. Saturates at the 64-bit range.
+std::int64_t LeadingInteger64(std::string_view text);
+// The same, saturating at the 32-bit range.
 std::int32_t LeadingInteger(std::string_view text);
 
 // The decimal number at the start of the text after leading blanks; 0 when

@@ -19,9 +19,14 @@ void WatcherThread::Start() {
   thread_.Start("Listener", [this] { Execute(); });
 }
 
+void WatcherThread::Terminate() {
+  thread_.RequestStop();
+  stopRequested_.Set();
+}
+
 void WatcherThread::Execute() {
-  std::string lineBuffer;
-  RunCommand(lineBuffer, RoundUpToSlices(timeout_.load()));
+  LineBuffer buffer;
+  RunCommand(buffer, RoundUpToSlices(timeout_.load()));
   // A command started without time-out is not lost when another command
   // replaces it: once that one is over, go back to the old state and wait.
   while (resume_ && !thread_.StopRequested()) {
@@ -30,22 +35,29 @@ void WatcherThread::Execute() {
     resume_ = false;
     resumeState_ = 0;
     int noLimit = 0;
-    if (HandOnLines(lineBuffer, noLimit)) return;
-    RunCommand(lineBuffer, 0);
+    if (HandOnLines(buffer, noLimit)) return;
+    RunCommand(buffer, 0);
   }
 }
 
-void WatcherThread::RunCommand(std::string& lineBuffer, int timeLeft) {
+void WatcherThread::RunCommand(LineBuffer& buffer, int timeLeft) {
   for (;;) {
     if (thread_.StopRequested()) {
-      handler_.OnCommandAbandoned();
+      Abandon();
       return;
     }
+    const auto sliceStart = Clock::now();
     std::string slice;
     int maxBytes = kSliceBytes;
     transport_.ReadLine(slice, maxBytes, kSliceMs);
-    lineBuffer += slice;
-    if (HandOnLines(lineBuffer, timeLeft)) return;
+    buffer.bytes += slice;
+    if (HandOnLines(buffer, timeLeft)) return;
+    if (buffer.bytes.size() > kLineLimit) {
+      buffer = {};
+      Abandon();
+      return;
+    }
+    if (slice.empty()) WaitOutSlice(sliceStart);
     // No limit, or bytes arrived (even without a whole line): keep listening.
     if (timeLeft == 0 || !slice.empty()) continue;
     timeLeft -= kSliceMs;
@@ -60,18 +72,36 @@ void WatcherThread::RunCommand(std::string& lineBuffer, int timeLeft) {
   }
 }
 
-bool WatcherThread::HandOnLines(std::string& lineBuffer, int& timeLeft) {
+bool WatcherThread::HandOnLines(LineBuffer& buffer, int& timeLeft) {
+  bool finished = false;
   std::size_t lineEnd;
-  while ((lineEnd = lineBuffer.find("\r\n")) != std::string::npos) {
-    std::string line = lineBuffer.substr(0, lineEnd + 2);
-    lineBuffer.erase(0, lineEnd + 2);
+  while (!finished && (lineEnd = buffer.bytes.find("\r\n", buffer.start)) != std::string::npos) {
+    const std::string line = buffer.bytes.substr(buffer.start, lineEnd + 2 - buffer.start);
+    buffer.start = lineEnd + 2;
     try {
-      if (handler_.OnReplyLine(line, timeLeft)) return true;
+      finished = handler_.OnReplyLine(line, timeLeft);
     } catch (...) {
-      return true;  // the handler's error ends its command, not the process
+      finished = true;  // the handler's error ends its command, not the process
     }
   }
-  return false;
+  buffer.bytes.erase(0, buffer.start);
+  buffer.start = 0;
+  return finished;
+}
+
+void WatcherThread::Abandon() {
+  try {
+    handler_.OnCommandAbandoned();
+  } catch (...) {
+    // the handler's error ends its command, not the process
+  }
+}
+
+void WatcherThread::WaitOutSlice(Clock::time_point sliceStart) {
+  const auto left = sliceStart + std::chrono::milliseconds(kSliceMs) - Clock::now();
+  if (left > Clock::duration::zero()) {
+    stopRequested_.WaitFor(std::chrono::ceil<std::chrono::milliseconds>(left));
+  }
 }
 
 }  // namespace zefo

@@ -2,10 +2,13 @@
 #define ZEFO_CORE_WATCHER_THREAD_H
 
 #include <atomic>
+#include <cstddef>
 #include <string>
 
 #include "core/interfejs.h"
 #include "core/reply_handler.h"
+#include "platform/clock.h"
+#include "platform/manual_reset_event.h"
 #include "platform/named_thread.h"
 
 namespace zefo {
@@ -17,6 +20,9 @@ class WatcherThread {
  public:
   static constexpr int kSliceMs = 100;
   static constexpr int kSliceBytes = 100;
+  // A reply line of the scale is under 200 bytes. A longer run of bytes
+  // without a line end is no reply: it ends the command instead of growing.
+  static constexpr std::size_t kLineLimit = 64 * 1024;
 
   WatcherThread(CInterfejs& transport, ReplyHandler& handler, int state, bool resume, int resumeState);
   ~WatcherThread();  // stops and joins
@@ -24,9 +30,11 @@ class WatcherThread {
   void SetTimeout(int milliseconds) { timeout_.store(milliseconds); }
   int Timeout() const { return timeout_.load(); }
   void Start();
-  void Terminate() { thread_.RequestStop(); }
+  void Terminate();
   void WaitFor() { thread_.Join(); }
   bool Running() const { return thread_.Running(); }
+  // True on the listener's own thread: inside a handler or a callback.
+  bool IsListenerThread() const { return thread_.IsCurrentThread(); }
 
   // The command state is read and moved on by the handlers on the
   // listener thread, and may be read from the caller's thread.
@@ -34,11 +42,23 @@ class WatcherThread {
   void SetState(int state) { state_.store(state); }
 
  private:
+  // Bytes received and not yet handed on; the lines before `start` are
+  // handed on already and go at the end of the pass, all at once.
+  struct LineBuffer {
+    std::string bytes;
+    std::size_t start = 0;
+  };
+
   void Execute();
   // Runs one command until it finishes, times out or a stop is requested.
-  void RunCommand(std::string& lineBuffer, int timeLeft);
+  void RunCommand(LineBuffer& buffer, int timeLeft);
   // Hands every complete line to the handler; true when it finished the command.
-  bool HandOnLines(std::string& lineBuffer, int& timeLeft);
+  bool HandOnLines(LineBuffer& buffer, int& timeLeft);
+  // Tells the handler that its command ends before it was over.
+  void Abandon();
+  // A slice that brought nothing before its time (a transport that cannot
+  // receive answers at once) is waited out, so the listener never spins.
+  void WaitOutSlice(Clock::time_point sliceStart);
 
   CInterfejs& transport_;
   ReplyHandler& handler_;
@@ -46,6 +66,7 @@ class WatcherThread {
   std::atomic<int> timeout_{0};
   bool resume_;
   int resumeState_;
+  ManualResetEvent stopRequested_;
   NamedThread thread_;
 };
 

@@ -15,11 +15,16 @@ CZEFODevice::~CZEFODevice() {
   Disconnect();
 }
 
-void CZEFODevice::Release() { delete this; }
+void CZEFODevice::Release() {
+  // From a callback the object would end under the thread that runs it.
+  if (OnListenerThread()) return;
+  delete this;
+}
 
 void CZEFODevice::SetConnectionKind(int kind) {
-  // The listener reads the transport that is about to go.
-  StopListener();
+  // The listener reads the transport that is about to go; from a callback
+  // it cannot be stopped, so the transport stays.
+  if (!StopListener()) return;
   transport_.reset();
   connectionKind_ = kind;
   transport_ = CreateTransport(kind);
@@ -34,10 +39,14 @@ const char* CZEFODevice::GetParameter(const char* name) {
   if (name == nullptr) return nullptr;
   if (std::strcmp(name, "ConnectionKind") == 0) {
     switch (connectionKind_) {
-      case kSerialKind: return "RS232";
-      case kUsbKind: return "USB";
-      case kEthernetKind: return "ETH";
-      default: return nullptr;
+      case kSerialKind:
+        return "RS232";
+      case kUsbKind:
+        return "USB";
+      case kEthernetKind:
+        return "ETH";
+      default:
+        return nullptr;
     }
   }
   return transport_->GetParameter(name);
@@ -50,9 +59,7 @@ bool CZEFODevice::Disconnect() {
   return transport_->Close();
 }
 
-bool CZEFODevice::SendSJ(int timeoutMs) {
-  return transport_->Command("SJ\r\n", "MJ\r\n", static_cast<unsigned>(timeoutMs));
-}
+bool CZEFODevice::SendSJ(int timeoutMs) { return transport_->Command("SJ\r\n", "MJ\r\n", WaitTime(timeoutMs)); }
 
 bool CZEFODevice::UpdateFirmware(const char*, bool, bool, ProgressCallback, StatusCallback) {
   // Firmware updates are not part of this build yet.
@@ -60,6 +67,8 @@ bool CZEFODevice::UpdateFirmware(const char*, bool, bool, ProgressCallback, Stat
 }
 
 bool CZEFODevice::StopListener() {
+  // A listener cannot wait for its own end.
+  if (OnListenerThread()) return false;
   JoinListener();
   listener_.reset();
   resume_ = {};
@@ -74,24 +83,31 @@ void CZEFODevice::JoinListener() {
   listener_->WaitFor();
 }
 
-void CZEFODevice::EndRunningCommand() {
-  if (!listener_) return;
-  // A listener without time-out (a standing SI) comes back afterwards.
-  if (listener_->Timeout() == 0 && listener_->Running()) resume_ = {true, listener_->State()};
+bool CZEFODevice::EndRunningCommand() {
+  if (!listener_) return true;
+  if (OnListenerThread()) return false;
+  // A listener without time-out (a standing SI) comes back afterwards,
+  // whether or not its last reading has already come.
+  if (listener_->Timeout() == 0) resume_ = {true, listener_->State()};
   JoinListener();
   listener_.reset();
+  return true;
 }
 
+bool CZEFODevice::OnListenerThread() const { return listener_ && listener_->IsListenerThread(); }
+
 void CZEFODevice::UseTransport(std::unique_ptr<CInterfejs> transport) {
-  StopListener();
+  if (!StopListener()) return;
   transport_ = std::move(transport);
 }
 
 bool CZEFODevice::StartCommand(int state, const std::string& command, int timeoutMs) {
-  EndRunningCommand();
+  if (!EndRunningCommand()) return false;
   const Resume resume = std::exchange(resume_, {});
+  transport_->DiscardReceived();
   transport_->Send(command);
-  listener_ = std::make_unique<WatcherThread>(*transport_, static_cast<ReplyHandler&>(*this), state, resume.pending, resume.state);
+  listener_ = std::make_unique<WatcherThread>(*transport_, static_cast<ReplyHandler&>(*this), state, resume.pending,
+                                              resume.state);
   listener_->SetTimeout(timeoutMs);
   listener_->Start();
   return true;

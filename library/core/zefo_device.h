@@ -37,7 +37,8 @@ class CZEFODevice : public virtual CZEFODeviceInterface, protected ReplyHandler 
 
  protected:
   // Sends the command and starts its listener in `state`. The listener is
-  // in `state` before it can see any reply.
+  // in `state` before it can see any reply, and sees no byte that came
+  // before the command. False on the listener thread.
   bool StartCommand(int state, const std::string& command, int timeoutMs);
   bool SendText(const std::string& text);
   int CommandState() const;
@@ -49,7 +50,10 @@ class CZEFODevice : public virtual CZEFODeviceInterface, protected ReplyHandler 
 
   // Ends the running command's listener and waits for it, remembering a
   // standing listener without time-out so the next command resumes it.
-  void EndRunningCommand();
+  // False, and nothing done, on the listener thread itself.
+  bool EndRunningCommand();
+  // True inside a handler or a callback of the running command.
+  bool OnListenerThread() const;
 
  private:
   struct Resume {

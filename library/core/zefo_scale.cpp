@@ -15,12 +15,14 @@ CZEFOScale::~CZEFOScale() {
 }
 
 DeviceInfo CZEFOScale::GetDeviceInfo() {
+  std::lock_guard lock(infoMutex_);
+  infoTexts_ = infoLines_;
   DeviceInfo info{};
-  info.type = infoLines_[0].c_str();
-  info.serialNumber = static_cast<std::int32_t>(ParseWholeNumber(infoLines_[1]).value_or(-1));
-  info.productionDate = infoLines_[2].c_str();
+  info.type = infoTexts_[0].c_str();
+  info.serialNumber = static_cast<std::int32_t>(ParseWholeNumber(infoTexts_[1]).value_or(-1));
+  info.productionDate = infoTexts_[2].c_str();
   info.info4 = nullptr;
-  info.info5 = infoLines_[4].c_str();
+  info.info5 = infoTexts_[4].c_str();
   info.info6 = 0;
   info.info7 = nullptr;
   return info;
@@ -44,6 +46,11 @@ bool CZEFOScale::OnReplyLine(const std::string& line, int& remainingMs) {
 void CZEFOScale::OnReplyTimeout(int& remainingMs) {
   const int state = CommandState();
   if (state >= kStateAlibiType && state <= kStateAlibiRecords) OnAlibiTimeout(state, remainingMs);
+}
+
+void CZEFOScale::SetInfoLine(std::size_t index, std::string text) {
+  std::lock_guard lock(infoMutex_);
+  infoLines_[index] = std::move(text);
 }
 
 void CZEFOScale::OnCommandAbandoned() {

@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,8 @@ enum CommandStateValue : int {
 //
 // Data shared with the listener thread is handed over by order: the header
 // values are complete when status 0 is reported, the record list when
-// status 1 is reported.
+// status 1 is reported. The record list and the information lines may be
+// read while a read still fills them.
 class CZEFOScale final : public CZEFOScaleInterface, public CZEFODevice {
  public:
   CZEFOScale();
@@ -60,11 +62,16 @@ class CZEFOScale final : public CZEFOScaleInterface, public CZEFODevice {
   static constexpr int kAlibiSilenceMs = 200;
 
   bool OnAlibiLine(int state, const std::string& line, int& remainingMs);
+  bool OnAlibiRecordLine(const std::string& line);
+  // True when the records stored are the ones the header announced: as
+  // many, and none twice.
+  bool ListingAddsUp() const;
   void OnAlibiTimeout(int state, int& remainingMs);
   // Ends the read with its one final status.
   void FinishAlibi(int status);
   bool OnReadingLine(const std::string& line);
   bool Acknowledged(const std::string& request, const std::string& reply, int timeoutMs);
+  void SetInfoLine(std::size_t index, std::string text);
 
   ProgressCallback progress_ = nullptr;
   StatusCallback status_ = nullptr;
@@ -74,11 +81,17 @@ class CZEFOScale final : public CZEFOScaleInterface, public CZEFODevice {
   std::atomic<bool> alibiPending_{false};
   WeightReading lastReading_{};
   RecordLines records_;
+  // The record numbers of the records stored, in order; listener thread only.
+  std::vector<std::int64_t> recordNumbers_;
   std::atomic<std::int64_t> recordCount_{0};
+  std::mutex recordTextsMutex_;  // guards recordTexts_
   // Text holders of the last GetAlibiRecord: date, time, userId, productId.
   std::array<std::string, 4> recordTexts_;
-  // Information lines 1 to 7.
+  mutable std::mutex infoMutex_;  // guards infoLines_ and infoTexts_
+  // Information lines 1 to 7, written by a read and by QuerySW9.
   std::array<std::string, 7> infoLines_;
+  // Text holders of the last GetDeviceInfo or QuerySW9.
+  std::array<std::string, 7> infoTexts_;
 };
 
 }  // namespace zefo

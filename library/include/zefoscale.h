@@ -4,10 +4,16 @@
 //
 // Thread-safety: every interface operation is meant for one caller thread.
 // Callbacks run on the library's listener thread; a callback may call
-// GetDeviceInfo, GetAlibiRecordCount, GetAlibiRecord and Disconnect, but must
-// not start another command or stop the listener (it runs on that thread).
+// GetDeviceInfo, GetAlibiRecordCount, GetAlibiRecord and Disconnect. The
+// listener cannot end or replace itself: from a callback ReadAlibi, StartSI
+// and StopListener answer false and do nothing, and SetConnectionKind and
+// Release do nothing.
+// While a read runs, GetDeviceInfo, GetAlibiRecordCount and GetAlibiRecord
+// may also be called from one other thread (a window showing records as they
+// arrive): they see the records stored so far.
 // Every const char* handed out points into a text holder owned by the
 // library; it stays valid until that holder is written again: copy it.
+// A negative time-out means no wait.
 #ifndef ZEFOSCALE_H
 #define ZEFOSCALE_H
 
@@ -51,7 +57,11 @@ using ProgressCallback = void (*)(double fraction);
 using StatusCallback = void (*)(int status);
 using WeightCallback = void (*)(WeightReading reading);
 
-// Status codes of an alibi read.
+// Status codes of an alibi read. Status 1 means every record the header
+// announced arrived, none twice. Status 2 ends a read that failed: no
+// answer, a reply that is no listing, or records that do not add up to the
+// count announced; the records stored until then stay readable with
+// GetAlibiRecord from 1 up to the first index that throws std::out_of_range.
 enum AlibiStatus : int {
   kAlibiHeaderComplete = 0,
   kAlibiListingComplete = 1,
@@ -81,8 +91,8 @@ class CZEFODeviceInterface {
   virtual bool Connect() = 0;
   virtual bool Disconnect() = 0;
   virtual bool SendSJ(int timeoutMs) = 0;
-  virtual bool UpdateFirmware(const char* path, bool startWithCommand, bool moduleFirmware,
-                              ProgressCallback progress, StatusCallback status) = 0;
+  virtual bool UpdateFirmware(const char* path, bool startWithCommand, bool moduleFirmware, ProgressCallback progress,
+                              StatusCallback status) = 0;
   virtual bool StopListener() = 0;
   virtual void Release() = 0;
 

@@ -53,7 +53,8 @@ void CEthernet::TibboService::Execute() {
   }
 }
 
-std::string CEthernet::TibboService::Exchange(const std::string& command, std::chrono::milliseconds wait) {
+std::string CEthernet::TibboService::Exchange(const std::string& command, TibboReplyShape shape,
+                                              std::chrono::milliseconds wait) {
   {
     std::lock_guard lock(replyMutex_);
     reply_.clear();
@@ -63,8 +64,8 @@ std::string CEthernet::TibboService::Exchange(const std::string& command, std::c
   SocketFailure ignored;
   socket_.SendTo(command, module_, ignored);
   std::unique_lock lock(replyMutex_);
-  replyArrived_.wait_for(lock, wait, [this] { return replied_; });
-  return reply_;
+  const bool answered = replyArrived_.wait_for(lock, wait, [&] { return replied_ && ReplyHasShape(reply_, shape); });
+  return answered ? reply_ : std::string();
 }
 
 bool CEthernet::TibboService::Login() { return Accepted("L"); }
@@ -77,15 +78,15 @@ bool CEthernet::TibboService::WriteParity(unsigned code) { return Accepted("PPR"
 
 int CEthernet::TibboService::ReadBaudRate() {
   Login();
-  const int rate = BaudRateFromReply(Exchange("GBR", kCommandWait));
+  const int rate = BaudRateFromReply(Exchange("GBR", TibboReplyShape::value, kCommandWait));
   Logout();
   return rate;
 }
 
-std::string CEthernet::TibboService::ReadStatus() { return Exchange("X", kQueryWait); }
+std::string CEthernet::TibboService::ReadStatus() { return Exchange("X", TibboReplyShape::value, kQueryWait); }
 
 std::string CEthernet::TibboService::ReadVersion() {
-  const std::string reply = Exchange("V", kQueryWait);
+  const std::string reply = Exchange("V", TibboReplyShape::version, kQueryWait);
   return reply.empty() ? reply : reply.substr(1);
 }
 
@@ -109,6 +110,19 @@ std::string MacFromStatus(const std::string& status) {
   const std::size_t firstSlash = status.find('/');
   if (firstSlash == std::string::npos || firstSlash == 0) return "";
   return status.substr(1, firstSlash - 1);
+}
+
+bool ReplyHasShape(const std::string& reply, TibboReplyShape shape) {
+  using Shape = TibboReplyShape;
+  switch (shape) {
+    case Shape::acceptance:
+      return reply.size() == 1;
+    case Shape::value:
+      return reply.size() >= 2;
+    case Shape::version:
+      return reply.size() >= 2 && reply.find('/') == std::string::npos;
+  }
+  return false;
 }
 
 unsigned ParityCode(char parity) {

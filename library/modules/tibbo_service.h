@@ -15,6 +15,13 @@
 
 namespace zefo {
 
+// What a service reply must look like to answer the command sent.
+enum class TibboReplyShape {
+  acceptance,  // one character: "A", or a refusal
+  value,       // the acceptance character and a value after it
+  version,     // a value that is not a status reply (which holds "/")
+};
+
 // The Ethernet module's service channel: short ASCII commands in UDP
 // datagrams to the module's port 65535, one reply datagram each ("A" for
 // accepted). Commands are synchronous and wait a fixed time for their
@@ -53,10 +60,13 @@ class CEthernet::TibboService {
  private:
   bool Begin(SocketFailure& failure);
   void Execute();
-  // Sends the command and waits for its own reply: the reply of an earlier
-  // command never counts for this one. Empty when none came in time.
-  std::string Exchange(const std::string& command, std::chrono::milliseconds wait);
-  bool Accepted(const std::string& command) { return Exchange(command, kCommandWait) == "A"; }
+  // Sends the command and waits for its own reply: a late reply of an
+  // earlier command never counts for this one, nor does a reply of another
+  // shape. Empty when none came in time.
+  std::string Exchange(const std::string& command, TibboReplyShape shape, std::chrono::milliseconds wait);
+  bool Accepted(const std::string& command) {
+    return Exchange(command, TibboReplyShape::acceptance, kCommandWait) == "A";
+  }
 
   const Ipv4Endpoint module_;
   NetSocket socket_;
@@ -79,6 +89,8 @@ std::string OwnerFromStatus(const std::string& status);
 std::string MacFromStatus(const std::string& status);
 // Parity letter to module code: E 1, O 2, anything else 0.
 unsigned ParityCode(char parity);
+// Whether a reply has the shape the command sent waits for.
+bool ReplyHasShape(const std::string& reply, TibboReplyShape shape);
 
 }  // namespace zefo
 

@@ -15,6 +15,7 @@ void NamedThread::Start(std::string name, std::function<void()> body) {
   stopRequested_.store(false);
   running_.store(true);
   thread_ = std::thread([this, threadName = std::move(name), work = std::move(body)] {
+    threadId_.store(std::this_thread::get_id());
     SetCurrentThreadName(threadName);
     try {
       work();
@@ -28,7 +29,10 @@ void NamedThread::Start(std::string name, std::function<void()> body) {
 }
 
 void NamedThread::Join() {
-  if (thread_.joinable() && !IsCurrentThread()) thread_.join();
+  if (!thread_.joinable() || IsCurrentThread()) return;
+  thread_.join();
+  // The system may give the id to a thread started later.
+  threadId_.store({});
 }
 
 }  // namespace zefo

@@ -24,11 +24,14 @@ class NamedThread {
   // Waits for the body to return; safe to call more than once.
   void Join();
   bool Running() const { return running_.load(); }
-  bool IsCurrentThread() const { return thread_.get_id() == std::this_thread::get_id(); }
+  bool IsCurrentThread() const { return threadId_.load() == std::this_thread::get_id(); }
 
  private:
   std::atomic<bool> stopRequested_{false};
   std::atomic<bool> running_{false};
+  // Set by the thread itself before its body runs: the body may ask
+  // before the std::thread object has been assigned on the starting side.
+  std::atomic<std::thread::id> threadId_{};
   std::thread thread_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 #include "core/text_numbers.h"
 #include "modules/tibbo_service.h"
@@ -90,7 +91,7 @@ bool CEthernet::SetParameter(const char* name, const char* value) {
 }
 
 bool CEthernet::SetPort(const char* value) {
-  const auto port = ParseWholeInt(value);
+  const auto port = ParseWholeInt(TrimControl(value));
   if (!port) throw std::invalid_argument(std::string("port '") + value + "' is not a whole number");
   // A port beyond 16 bits would reach some other port: refuse it.
   if (*port <= 0 || *port > 65535) return false;
@@ -123,6 +124,7 @@ std::string CEthernet::ReadFirmwareVersion() {
   }
   // On the service port itself the data channel asks the module.
   if (!connected_.load() || protocol_.load() != kUdp || port_ != kServicePort) return "?";
+  DiscardReceived();
   if (!Send("V")) return "?";
   const auto deadline = DeadlineAfter(kFirmwareVersionWaitMs);
   std::string reply;
@@ -142,7 +144,9 @@ std::string CEthernet::ResponderListText() {
 
 bool CEthernet::Open() {
   std::lock_guard lock(connectionMutex_);
-  if (connected_.load()) return true;
+  if (connected_.load() && !peerClosed_.load()) return true;
+  // The peer closed the connection: connect afresh.
+  if (connected_.load()) TearDown();
   const auto address = ParseIpv4Address(ip_);
   if (!address) {
     FailOpen(InvalidArgumentErrorCode(), "bad address text '" + ip_ + "'");
@@ -176,6 +180,7 @@ bool CEthernet::Open() {
     responders_.clear();
   }
   received_.Clear();
+  peerClosed_.store(false);
   connected_.store(true);
   receiver_ = std::make_unique<ReceiverThread>(*this, socket_, remote_);
   if (port_ != kServicePort) {
@@ -186,6 +191,7 @@ bool CEthernet::Open() {
       return false;
     }
   }
+  RememberError("");
   return true;
 }
 
@@ -209,7 +215,6 @@ bool CEthernet::Send(const std::string& text) {
     Fail(NotConnectedErrorCode(), "cannot send: the connection is not open");
     return false;
   }
-  received_.Clear();
   SocketFailure failure;
   bool sent;
   if (socket_.Kind() == SocketKind::tcp) {
@@ -230,6 +235,10 @@ bool CEthernet::Send(const std::string& text) {
 
 bool CEthernet::Receive(std::string& out, int& count) {
   if (!connected_.load()) {
+    // Nothing can arrive; waiting as for silence keeps a reader's loop
+    // from spinning on a closed connection.
+    std::this_thread::sleep_for(kReceiveWait);
+    out.clear();
     count = 0;
     return false;
   }
@@ -237,6 +246,8 @@ bool CEthernet::Receive(std::string& out, int& count) {
   count = static_cast<int>(out.size());
   return count > 0;
 }
+
+void CEthernet::DiscardReceived() { received_.Clear(); }
 
 void CEthernet::LogSocketError() { AppendEthLogEntry(lastErrorCode_.load()); }
 
@@ -249,6 +260,7 @@ void CEthernet::TakeBlock(std::string_view bytes, const std::optional<std::uint3
 }
 
 void CEthernet::NoteConnectionLost(const Ipv4Endpoint& peer, const std::string& systemWords) {
+  peerClosed_.store(true);
   RememberError(systemWords.empty() ? "connection closed by " + EndpointText(peer)
                                     : "connection to " + EndpointText(peer) + " broken: " + systemWords);
 }

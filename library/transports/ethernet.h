@@ -63,6 +63,7 @@ class CEthernet final : public CInterfejs {
   // to 100 ms only when nothing is waiting.
   bool Receive(std::string& out, int& count) override;
   bool SetReadTimeout(int) override { return false; }
+  void DiscardReceived() override;
 
   // Appends an entry with the last error code to "EthLog.log".
   void LogSocketError();
@@ -101,6 +102,9 @@ class CEthernet final : public CInterfejs {
   std::unique_ptr<ReceiverThread> receiver_;
   std::unique_ptr<TibboService> service_;
   std::atomic<bool> connected_{false};
+  // Set by the receive thread when the TCP peer closed or broke the
+  // connection; the next Open connects again.
+  std::atomic<bool> peerClosed_{false};
 
   ReceiveBuffer received_;
 

@@ -25,9 +25,12 @@ class ReceiveBuffer {
   void Clear();
 
  private:
-  std::mutex mutex_;  // guards bytes_
+  static constexpr std::size_t kCompactBytes = 64 * 1024;
+
+  std::mutex mutex_;  // guards bytes_ and taken_
   std::condition_variable dataArrived_;
   std::string bytes_;
+  std::size_t taken_ = 0;  // bytes at the front already taken
 };
 
 }  // namespace zefo

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <optional>
+#include <thread>
 
 #include "core/text_numbers.h"
 #include "platform/com_ports.h"
@@ -89,7 +90,7 @@ bool CSerialPort::SetParameter(const char* name, const char* value) {
     return number > 0 && SetBaudRate(number);
   }
   if (std::strcmp(name, "COM") == 0) {
-    if (number == 0) return false;
+    if (number <= 0) return false;
     portNumber_.store(static_cast<std::uint32_t>(number));
     return true;
   }
@@ -111,9 +112,15 @@ bool CSerialPort::SetParameter(const char* name, const char* value) {
 
 const char* CSerialPort::GetParameter(const char* name) {
   if (name == nullptr) return nullptr;
-  if (std::strcmp(name, "comports") == 0) return Answer(PortListText(false));
+  if (std::strcmp(name, "comports") == 0) {
+    portList_ = PortListText(false);
+    return portList_.c_str();
+  }
   // Which device each COM name stands for, "COM7=/dev/pts/3" per line.
-  if (std::strcmp(name, "comportpaths") == 0) return Answer(PortListText(true));
+  if (std::strcmp(name, "comportpaths") == 0) {
+    portPathList_ = PortListText(true);
+    return portPathList_.c_str();
+  }
   return CInterfejs::GetParameter(name);
 }
 
@@ -141,14 +148,16 @@ bool CSerialPort::Open() {
   line_ = std::move(line);
   path_ = *path;
   lineGone_.store(false);
+  RememberError("");
   SetReadTimeout(10);
   ConfigureLineLocked();
   // Whatever an earlier session left unread is not this session's.
   received_.Clear();
-  receiver_ = std::make_unique<TWatekOdbierania>(*line_, received_, [this, devicePath = *path](const LineFailure& gone) {
-    lineGone_.store(true);
-    RememberError(TransferFailureText("reading from", devicePath, gone));
-  });
+  receiver_ =
+      std::make_unique<TWatekOdbierania>(*line_, received_, [this, devicePath = *path](const LineFailure& gone) {
+        lineGone_.store(true);
+        RememberError(TransferFailureText("reading from", devicePath, gone));
+      });
   open_.store(true);
   return true;
 }
@@ -167,8 +176,6 @@ bool CSerialPort::Send(const std::string& text) {
     RememberError("cannot send: " + ComName(portNumber_.load()) + " is not open");
     return false;
   }
-  // A reply read after this belongs to this text, not to an earlier one.
-  received_.Clear();
   const std::uint64_t lineMs = text.size() * kBitsPerCharacter * 1000 / static_cast<std::uint64_t>(lineBaudRate_);
   const auto failure = line_->WriteAll(text, DeadlineAfter(static_cast<unsigned>(kSendGraceMs + lineMs)));
   if (failure) {
@@ -181,6 +188,10 @@ bool CSerialPort::Send(const std::string& text) {
 bool CSerialPort::Receive(std::string& out, int& count) {
   const int wanted = count;
   if (!open_.load()) {
+    // Nothing can arrive; waiting as for silence keeps a reader's loop
+    // from spinning on a closed port.
+    std::this_thread::sleep_for(kReceiveWait);
+    out.clear();
     count = 0;
     return false;
   }
@@ -188,6 +199,8 @@ bool CSerialPort::Receive(std::string& out, int& count) {
   count = static_cast<int>(out.size());
   return count == wanted;
 }
+
+void CSerialPort::DiscardReceived() { received_.Clear(); }
 
 bool CSerialPort::SetReadTimeout(int milliseconds) {
   readTimeout_.store(static_cast<unsigned>(milliseconds));

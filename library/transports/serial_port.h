@@ -35,6 +35,7 @@ class CSerialPort final : public CInterfejs {
   bool Send(const std::string& text) override;
   bool Receive(std::string& out, int& count) override;
   bool SetReadTimeout(int milliseconds) override;
+  void DiscardReceived() override;
 
   int DataBits() const { return dataBits_.load(); }
   std::uint32_t PortNumber() const { return portNumber_.load(); }
@@ -62,6 +63,11 @@ class CSerialPort final : public CInterfejs {
   std::string path_;
   int lineBaudRate_ = 9600;
   std::unique_ptr<TWatekOdbierania> receiver_;
+
+  // The port lists keep holders of their own: a caller may keep a list
+  // while it asks other questions.
+  std::string portList_;
+  std::string portPathList_;
 };
 
 }  // namespace zefo

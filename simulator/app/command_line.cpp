@@ -66,6 +66,10 @@ Faults (record K counts the record lines of a listing from 1):
   --fault-stop-after K     no answer to "Salibinext" once K records went out
   --fault-skip-answer K    leave out the first answer for record K
   --fault-silent-header N  send the header only up to line N-1
+  --fault-late K           answer the request for record K late
+  --fault-late-ms MS       how late (default 300)
+  --fault-split-gap-ms MS  send every reply as two writes MS apart
+  --fault-burst            send the whole listing at once, unasked
   --fault-trickle          send replies one byte at a time
   --fault-trickle-gap-ms MS  pause between trickled bytes (default 1)
   --fault-random-chunks    cut replies into writes of random size
@@ -96,6 +100,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
       {"--fault-trickle", [&] { faults.trickle = true; }},
       {"--fault-random-chunks", [&] { faults.randomChunks = true; }},
       {"--fault-bad-count", [&] { faults.badCount = true; }},
+      {"--fault-burst", [&] { faults.burst = true; }},
       {"--fault-zero-bytes", [&] { faults.zeroBytes = true; }},
   };
   const std::map<std::string_view, Valued> valued = {
@@ -111,6 +116,9 @@ CommandLine parseCommandLine(int argc, char** argv) {
       {"--wifi-password", [&](auto&, auto& v) { options.wifi.joinPassword = v; }},
       {"--fault-stop-after", [&](auto& o, auto& v) { faults.stopAfterRecord = number<std::uint64_t>(o, v); }},
       {"--fault-skip-answer", [&](auto& o, auto& v) { faults.skipAnswerAtRecord = number<std::uint64_t>(o, v); }},
+      {"--fault-late", [&](auto& o, auto& v) { faults.lateAtRecord = number<std::uint64_t>(o, v); }},
+      {"--fault-late-ms", [&](auto& o, auto& v) { faults.lateMs = number<int>(o, v); }},
+      {"--fault-split-gap-ms", [&](auto& o, auto& v) { faults.splitGapMs = number<int>(o, v); }},
       {"--fault-silent-header", [&](auto& o, auto& v) { faults.silentAtHeaderLine = number<int>(o, v); }},
       {"--fault-trickle-gap-ms", [&](auto& o, auto& v) { faults.trickleGapMs = number<int>(o, v); }},
       {"--fault-bad-recno", [&](auto& o, auto& v) { faults.badRecordNumberAt = number<std::uint64_t>(o, v); }},

@@ -21,7 +21,12 @@ std::string garbage(std::uint64_t position) {
 }  // namespace
 
 Listing::Listing(std::shared_ptr<const RecordSource> records, DeviceIdentity identity, Faults faults)
-    : records_(std::move(records)), identity_(std::move(identity)), faults_(faults) {}
+    : records_(std::move(records)), identity_(std::move(identity)), faults_(faults) {
+  if (!faults_.burst) return;
+  for (std::uint64_t position = 1; position <= count(); ++position)
+    burst_ += lineBefore(position) + recordLine(position);
+  burst_ += kEndLine;
+}
 
 std::string Listing::headerLine(int number) const {
   switch (number) {

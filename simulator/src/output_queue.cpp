@@ -28,6 +28,11 @@ void OutputQueue::push(std::string reply, Clock::time_point now) {
       if (i > 0) at += milliseconds(pacing_.trickleGapMs);
       append(at, reply.substr(i, 1), true);
     }
+  } else if (pacing_.splitGapMs > 0 && reply.size() > 1) {
+    const auto half = reply.size() / 2;
+    append(at, reply.substr(0, half), true);
+    at += milliseconds(pacing_.splitGapMs);
+    append(at, reply.substr(half), true);
   } else if (pacing_.randomChunks) {
     std::uniform_int_distribution<std::size_t> size(1, 24);
     std::uniform_int_distribution<int> gapMs(0, 1);

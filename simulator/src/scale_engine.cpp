@@ -29,7 +29,7 @@ ScaleEngine::ScaleEngine(const Options& options, std::shared_ptr<const Listing> 
       listing_(std::move(listing)),
       device_(std::move(device)),
       output_(Pacing{options.replyDelayMs, options.baud, options.faults.trickle, options.faults.trickleGapMs,
-                     options.faults.randomChunks, options.seed}),
+                     options.faults.randomChunks, options.faults.splitGapMs, options.seed}),
       firmware_(options.faults, *device_),
       wifi_(options.wifi, *device_) {}
 
@@ -134,6 +134,12 @@ void ScaleEngine::startListing(Clock::time_point now) {
   const int lines = cutShort ? silentAt - 1 : Listing::kHeaderLines;
   std::string header;
   for (int i = 1; i <= lines; ++i) header += listing_->headerLine(i);
+  if (options_.faults.burst && !cutShort) {
+    sent_ = listing_->count();
+    reply(header + listing_->burst(), now);
+    stage_ = Stage::finished;
+    return;
+  }
   reply(std::move(header), now);
   stage_ = cutShort ? Stage::silent : Stage::records;
 }
@@ -166,7 +172,9 @@ void ScaleEngine::nextRecord(Clock::time_point now) {
     skipped_ = true;
     return;
   }
-  reply(listing_->lineBefore(position) + listing_->recordLine(position), now);
+  const bool late = position == faults.lateAtRecord;
+  reply(listing_->lineBefore(position) + listing_->recordLine(position),
+        late ? now + std::chrono::milliseconds(faults.lateMs) : now);
   sent_ = position;
 }
 

@@ -122,10 +122,10 @@ TEST_F(AlibiRead, EmptyMemoryReportsHeaderThenEndWithoutProgress) {
   EXPECT_EQ(scale_.GetAlibiRecordCount(), 0);
 }
 
-TEST_F(AlibiRead, RecordsUnderACountOfZeroAreKeptWithoutProgress) {
+TEST_F(AlibiRead, RecordsUnderACountOfZeroFailButStayReadable) {
   ScriptListing(Header("0"), {Record(1), "Malibiprn\r\n"});
   scale_.ReadAlibi(OnProgress, OnStatus);
-  EXPECT_EQ(Statuses(), (std::vector<int>{0, 1}));
+  EXPECT_EQ(Statuses(), (std::vector<int>{0, 2}));
   EXPECT_TRUE(Progress().empty());
   EXPECT_EQ(scale_.GetAlibiRecord(1).recordNumber, 1);
 }

@@ -39,6 +39,9 @@ INSTANTIATE_TEST_SUITE_P(
                       SetCase{"ip", "192.168.1.20", true, "192.168.1.20"},
                       SetCase{"ip", "not checked until Open", true, "not checked until Open"},
                       SetCase{"port", "5000", true, "5000"}, SetCase{"port", "65535", true, "65535"},
+                      // Blanks around the number are trimmed at both ends alike.
+                      SetCase{"port", " 80", true, "80"}, SetCase{"port", "80 ", true, "80"},
+                      SetCase{"port", "\t80\r\n", true, "80"},
                       SetCase{"port", "0", false, "0"}, SetCase{"port", "-7", false, "0"},
                       // Beyond 16 bits the socket would reach another port.
                       SetCase{"port", "70000", false, "0"},

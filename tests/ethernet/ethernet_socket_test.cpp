@@ -111,6 +111,36 @@ TEST_F(EthernetSockets, RefusedConnectNamesTheAddressAndWhatToCheck) {
                                                    ": is the module on and the port right?");
 }
 
+// A reason belongs to the failure it explains: the next Open that works
+// leaves none behind.
+TEST_F(EthernetSockets, ASuccessfulOpenForgetsTheLastRefusal) {
+  RefusingPort refusing;
+  TcpServer server;
+  CEthernet transport;
+  Configure(transport, "127.0.0.1", refusing.Port());
+  ASSERT_FALSE(transport.Open());
+  ASSERT_NE(Parameter(transport, "lasterror"), "");
+  Configure(transport, "127.0.0.1", server.Port());
+  ASSERT_TRUE(transport.Open());
+  EXPECT_EQ(Parameter(transport, "lasterror"), "");
+}
+
+// Once the peer has closed the connection, Open connects again instead of
+// answering true for a connection that is gone.
+TEST_F(EthernetSockets, OpenAfterThePeerClosedConnectsAgain) {
+  TcpServer server;
+  CEthernet transport;
+  Configure(transport, "127.0.0.1", server.Port());
+  ASSERT_TRUE(transport.Open());
+  ASSERT_TRUE(server.Accept(Milliseconds(5000)));
+  server.CloseConnection();
+  ASSERT_TRUE(WaitUntil([&] { return Parameter(transport, "lasterror").starts_with("connection closed by"); }));
+  ASSERT_TRUE(transport.Open());
+  ASSERT_TRUE(server.Accept(Milliseconds(5000)));
+  ASSERT_TRUE(transport.Send("ST\r\n"));
+  EXPECT_EQ(server.Read(4, Milliseconds(5000)), "ST\r\n");
+}
+
 TEST_F(EthernetSockets, CloseOnAClosedTransportAnswersTrueAndWritesNothing) {
   CEthernet transport;
   EXPECT_TRUE(transport.Close());

@@ -172,6 +172,27 @@ TEST_F(ScriptedModuleService, ACommandIsJudgedOnItsOwnReplyOnly) {
   EXPECT_EQ(module.Commands(), (Commands{"PPR1", "PBR3"}));
 }
 
+// The module's late acceptance of the login comes just before its answer
+// to the next command: only a reply of the right shape answers it.
+TEST_F(ScriptedModuleService, ALateAcceptanceDoesNotAnswerAQuery) {
+  ScriptedModule module(moduleAddress_, [](const Datagram& command, UdpPeer& socket) {
+    if (command.bytes == "GBR") {
+      socket.SendTo("A", command.address, command.port);
+      socket.SendTo("A3", command.address, command.port);
+    } else if (command.bytes == "X") {
+      socket.SendTo("A", command.address, command.port);
+      socket.SendTo("A0.1.2.3.4.5/OWNER/N", command.address, command.port);
+    } else if (command.bytes == "V") {
+      socket.SendTo("A0.1.2.3.4.5/OWNER/N", command.address, command.port);
+      socket.SendTo("A3.66", command.address, command.port);
+    }
+  });
+  Connect();
+  EXPECT_EQ(Parameter(transport_, "baud"), "9600");
+  EXPECT_EQ(Parameter(transport_, "owner"), "OWNER");
+  EXPECT_EQ(Parameter(transport_, "firmVer"), "3.66");
+}
+
 // A status reply of 64 bytes is the module's; one of 65 is nobody's.
 TEST_F(ScriptedModuleService, ReplyOfMoreThan64BytesIsDiscarded) {
   const std::string reply64 = "Amac/owner/" + std::string(53, 'N');

@@ -196,7 +196,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParameterCase{"baud", "99999999999", true, false, kDefaults},
         ParameterCase{"COM", "12", false, true, "baud=9600 parity=N bits=8 COM=12 timeout=10"},
         ParameterCase{"COM", "12", true, true, "baud=9600 parity=N bits=8 COM=12 timeout=10"},
-        ParameterCase{"COM", "-1", false, true, "baud=9600 parity=N bits=8 COM=4294967295 timeout=10"},
+        ParameterCase{"COM", "-1", false, false, kDefaults},
+        ParameterCase{"COM", "-5", true, false, kDefaults},
         ParameterCase{"COM", "0", false, false, kDefaults},
         ParameterCase{"COM", "COM3", false, false, kDefaults},
         ParameterCase{"parity", "E", false, true, "baud=9600 parity=E bits=8 COM=7 timeout=10"},
@@ -281,7 +282,6 @@ struct OpenFailureCase {
 
 TEST_F(SerialPortOverPty, AFailedOpenSaysWhyInPlainWords) {
   const OpenFailureCase cases[] = {
-      {"", "-1", "COM4294967295 is not mapped to a device (see ZEFOSCALE_COMPORTS)"},
       {"COM9=/dev/zefo-no-such-tty", "9",
        "COM9 (/dev/zefo-no-such-tty) not found: is the converter plugged in? (No such file or directory)"},
       {"COM10=/dev/null", "10", "cannot open COM10 (/dev/null) (Inappropriate ioctl for device)"},
@@ -434,17 +434,30 @@ TEST_F(SerialPortOverPty, TextsSentFromTwoThreadsNeverInterleave) {
   }
 }
 
-TEST_F(SerialPortOverPty, BytesWaitingBeforeASendAreDropped) {
+// A new command drops what an earlier one left unread; a follow-up request
+// of a running command keeps it, since it may be the start of its next line.
+TEST_F(SerialPortOverPty, BytesWaitingAreDroppedForANewCommandOnly) {
   ASSERT_TRUE(port_.Open());
   pty_.Write("stale reply");
   ASSERT_EQ(ReceiveBytes(1), "s");
   ASSERT_TRUE(LineQueueEmptied());
   std::this_thread::sleep_for(50ms);
 
-  ASSERT_TRUE(port_.Send("SI\r\n"));
-  EXPECT_EQ(pty_.Read(4), "SI\r\n");
-  pty_.Write("fresh");
-  EXPECT_EQ(ReceiveBytes(5), "fresh");
+  std::string reply = "SI\r\n";
+  int length = 5;
+  std::thread answer([&] {
+    EXPECT_EQ(pty_.Read(4), "SI\r\n");
+    pty_.Write("fresh");
+  });
+  EXPECT_TRUE(port_.Exchange(reply, length, 5000));
+  answer.join();
+  EXPECT_EQ(reply, "fresh");
+
+  pty_.Write("next ");
+  ASSERT_EQ(ReceiveBytes(2), "ne");
+  ASSERT_TRUE(port_.Send("Salibinext\r\n"));
+  EXPECT_EQ(pty_.Read(12), "Salibinext\r\n");
+  EXPECT_EQ(ReceiveBytes(3), "xt ");
 }
 
 TEST_F(SerialPortOverPty, SendOnAClosedPortFailsAndSaysWhy) {
@@ -499,6 +512,18 @@ TEST_F(SerialPortOverPty, ComportsListsTheMappedPortsInNumberOrder) {
   const std::string paths = Text(port_.GetParameter("comportpaths"));
   EXPECT_NE(paths.find("COM7=" + pty_.SlavePath() + "\r\n"), std::string::npos) << paths;
   EXPECT_NE(paths.find("COM40=" + other.SlavePath() + "\r\n"), std::string::npos) << paths;
+}
+
+// A port list stays readable while the caller asks other questions.
+TEST_F(SerialPortOverPty, ComportsAnswerOutlivesOtherAnswers) {
+  MapPorts("COM7=" + pty_.SlavePath());
+  const char* ports = port_.GetParameter("comports");
+  const std::string copy = Text(ports);
+  ASSERT_NE(copy.find("COM7\r\n"), std::string::npos) << copy;
+  port_.GetParameter("baud");
+  port_.GetParameter("parity");
+  port_.GetParameter("lasterror");
+  EXPECT_EQ(std::string(ports), copy);
 }
 
 TEST_F(SerialPortOverPty, TheDeviceObjectCommandsAScaleOnTheSerialPort) {

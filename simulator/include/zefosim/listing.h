@@ -28,11 +28,16 @@ class Listing {
   std::string recordLine(std::uint64_t position) const;
   // What goes out in front of the record at a position, if anything.
   std::string lineBefore(std::uint64_t position) const;
+  // With the burst fault: every record and the end line, as one reply. Made
+  // at construction, so that a burst's first bytes go out as promptly as a
+  // scale's; empty without the fault.
+  const std::string& burst() const { return burst_; }
 
  private:
   std::shared_ptr<const RecordSource> records_;
   DeviceIdentity identity_;
   Faults faults_;
+  std::string burst_;
 };
 
 }  // namespace zefosim

@@ -16,6 +16,7 @@ struct Pacing {
   bool trickle = false;
   int trickleGapMs = 1;
   bool randomChunks = false;
+  int splitGapMs = 0;  // > 0: each reply in two halves this far apart
   std::uint32_t seed = 1;
 };
 
