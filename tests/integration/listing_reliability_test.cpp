@@ -97,11 +97,13 @@ TEST_P(AwkwardScale, DeliversEveryRecordAsSent) {
   EXPECT_THROW(scale.GetAlibiRecord(static_cast<std::int64_t>(GetParam().records) + 1), std::out_of_range);
 }
 
-// Record 5 comes 300 ms late, after the reader has asked again: from then
+// Record 5 comes 250 ms late, after the reader has asked again: from then
 // on the scale runs one answer ahead, and each answer comes in two pieces.
+// (Late enough for the second request, with room before a second silence
+// would end the read on a loaded machine.)
 void LateThenSplit(zefosim::Faults& faults) {
   faults.lateAtRecord = 5;
-  faults.lateMs = 300;
+  faults.lateMs = 250;
   faults.splitGapMs = 3;
 }
 
