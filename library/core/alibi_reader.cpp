@@ -15,6 +15,7 @@ constexpr const char* kNextRecordRequest = "Salibinext\r\n";
 }  // namespace
 
 bool CZEFOScale::ReadAlibi(ProgressCallback progress, StatusCallback status) {
+  if (FirmwareUpdateRunning()) return false;
   // The previous command's listener goes first: it may still report.
   EndRunningCommand();
   progress_ = progress;

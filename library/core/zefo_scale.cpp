@@ -43,11 +43,16 @@ bool CZEFOScale::OnReplyLine(const std::string& line, int& remainingMs) {
 
 void CZEFOScale::OnReplyTimeout(int& remainingMs) {
   const int state = CommandState();
-  if (state >= kStateAlibiType && state <= kStateAlibiRecords) OnAlibiTimeout(state, remainingMs);
+  if (state >= kStateAlibiType && state <= kStateAlibiRecords) {
+    OnAlibiTimeout(state, remainingMs);
+  } else {
+    CZEFODevice::OnReplyTimeout(remainingMs);
+  }
 }
 
 void CZEFOScale::OnCommandAbandoned() {
   if (alibiPending_.load()) FinishAlibi(kAlibiFailed);
+  CZEFODevice::OnCommandAbandoned();
 }
 
 }  // namespace zefo
