@@ -69,10 +69,8 @@ std::string LastError(CZEFODeviceInterface& device) {
 
 int UpdateFirmwareFromFile(CZEFODeviceInterface& device, const CliOptions& options) {
   const auto& words = options.arguments;
-  const bool module = words.size() == 2 && words[0] == "--module";
-  if (!(words.size() == 1 && words[0] != "--module") && !module) {
-    throw std::invalid_argument("firmware wants FILE or --module FILE");
-  }
+  const bool module = !words.empty() && words[0] == "--module";
+  if (words.size() != (module ? 2u : 1u)) throw std::invalid_argument("firmware wants FILE or --module FILE");
   const std::string& path = words.back();
   // The module update reopens the connection itself, as its service channel.
   if (!module) ConnectOrExplain(device);
@@ -87,11 +85,15 @@ int UpdateFirmwareFromFile(CZEFODeviceInterface& device, const CliOptions& optio
     statusChanged.wait(lock, [] { return finalStatus >= 0; });  // every update ends with one status
     status = finalStatus;
   }
-  if (drawBar) std::fputs("\n", stderr);
+  if (drawBar) {
+    // The scale's progress stops at its last line; a finished update fills the bar.
+    if (status == kFirmwareFinished) OnProgress(1.0);
+    std::fputs("\n", stderr);
+  }
   std::string outcome = StatusWords(status);
   if (status == kFirmwareFailed) {
     const std::string reason = LastError(device);
-    if (!reason.empty()) outcome += " (last error: " + reason + ")";
+    if (!reason.empty()) outcome += ": " + reason;
   }
   std::printf("%s (status %d)\n", outcome.c_str(), status);
   if (!module) device.Disconnect();
