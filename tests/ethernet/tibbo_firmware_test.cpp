@@ -1,3 +1,5 @@
+#include "modules/tibbo_firmware.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +10,7 @@
 #include "core/zefo_scale.h"
 #include "firmware_journal.h"
 #include "net_peers.h"
+#include "scripted_transport.h"
 #include "zefosim/virtual_scale.h"
 
 // The Ethernet module's firmware update against the virtual module on its
@@ -179,6 +182,47 @@ INSTANTIATE_TEST_SUITE_P(
                                  [] { return std::vector<std::string>{}; },
                                  {}}),
     [](const ::testing::TestParamInfo<UploadCase>& c) { return std::string(c.param.name); });
+
+// How the update judges the module's answer to a block.
+struct BlockReplyCase {
+  const char* name;
+  const char* reply;  // "" is silence
+  int status;
+};
+
+void PrintTo(const BlockReplyCase& c, std::ostream* out) { *out << c.name; }
+
+class ModuleBlockReplies : public ::testing::TestWithParam<BlockReplyCase> {};
+
+TEST_P(ModuleBlockReplies, DecideTheOutcome) {
+  const BlockReplyCase& c = GetParam();
+  const std::string image = Image(128);
+  ScriptedTransport transport;
+  transport.ReplyTo("X", {"A0.1.2.3.4.5/ZEFO/L"});  // already in its loader
+  transport.ReplyTo("Q", {"A"});
+  if (*c.reply != '\0') transport.ReplyTo(Block(0, image), {c.reply});
+  transport.ReplyTo("E", {"A"});
+  FirmwareJournal::Clear();
+  {
+    WatekFirmTibbo update(WriteTestFile("block.bin", image), &transport, FirmwareJournal::OnProgress,
+                          FirmwareJournal::OnStatus);
+    update.Start();
+    FirmwareJournal::WaitForStatus(60s);
+  }
+  EXPECT_EQ(FirmwareJournal::Statuses(), std::vector<int>{c.status});
+  const auto sent = transport.Sent();
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), "E"), c.status == kFirmwareFinished ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, ModuleBlockReplies,
+                         ::testing::Values(BlockReplyCase{"Accepted", "A", kFirmwareFinished},
+                                           BlockReplyCase{"AcceptedInLowerCase", "a", kFirmwareFinished},
+                                           BlockReplyCase{"AcceptanceBeforeRefusal", "AF", kFirmwareFinished},
+                                           BlockReplyCase{"Refused", "F", kModuleBlockRefused},
+                                           BlockReplyCase{"RefusedInLowerCase", "f", kModuleBlockRefused},
+                                           BlockReplyCase{"SomethingElse", "X", kFirmwareFailed},
+                                           BlockReplyCase{"Silence", "", kFirmwareFailed}),
+                         [](const ::testing::TestParamInfo<BlockReplyCase>& c) { return std::string(c.param.name); });
 
 TEST_F(ModuleFirmware, ReleaseDuringTheUpdateEndsItAndItsThread) {
   zefosim::Options options;
