@@ -82,6 +82,8 @@ bool CZEFODevice::StartModuleFirmwareUpdate(const char* path, ProgressCallback p
     return false;
   }
   EndModuleUpdate();
+  // The update reopens the transport: no listener may read it meanwhile.
+  StopListener();
   // Only the Ethernet module has this update; on any other transport the
   // update ends with its failure without touching the connection.
   CInterfejs* ethernet = dynamic_cast<CEthernet*>(transport_.get());

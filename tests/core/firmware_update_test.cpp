@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -254,6 +255,21 @@ TEST_F(ScaleFirmware, ModuleUpdateOnAnotherTransportFailsOnItsThreadWithoutTouch
   EXPECT_TRUE(transport_->Sent().empty());
   EXPECT_TRUE(transport_->IsOpen());
   EXPECT_NE(std::string(scale_.GetParameter("lasterror")).find("Ethernet"), std::string::npos);
+}
+
+std::atomic<int> readings{0};
+void OnReading(WeightReading) { ++readings; }
+
+TEST_F(ScaleFirmware, AModuleUpdateEndsAStandingReadingFirst) {
+  // The module update reopens the transport: no listener may still read it.
+  ASSERT_TRUE(scale_.StartSI(OnReading, 0));
+  ASSERT_TRUE(
+      scale_.UpdateFirmware(FileOf(1).c_str(), true, true, FirmwareJournal::OnProgress, FirmwareJournal::OnStatus));
+  EXPECT_EQ(FirmwareJournal::WaitForStatus(20s), std::vector<int>{kFirmwareFailed});
+  readings = 0;
+  transport_->Deliver("+    12.50 kg\r\n");
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(readings.load(), 0);
 }
 
 }  // namespace
