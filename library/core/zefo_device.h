@@ -83,6 +83,8 @@ class CZEFODevice : public virtual CZEFODeviceInterface, protected ReplyHandler 
   // Ends a module update that still runs (it reports) and joins its thread.
   void EndModuleUpdate();
 
+  // The scale update's file lines and the index of the line sent last;
+  // written before its listener starts, then used on that thread only.
   std::vector<std::string> firmwareLines_;
   int firmwareLineIndex_ = -1;
   ProgressCallback firmwareProgress_ = nullptr;
