@@ -23,6 +23,7 @@ double ProgressFraction(std::int64_t count, std::int64_t recordNumber) {
 }  // namespace
 
 bool CZEFOScale::ReadAlibi(ProgressCallback progress, StatusCallback status) {
+  if (FirmwareUpdateRunning()) return false;
   // The previous command's listener goes first: it may still report.
   if (!EndRunningCommand()) return false;
   progress_ = progress;

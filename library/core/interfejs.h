@@ -52,11 +52,13 @@ class CInterfejs {
   int BaudRate() const { return baudRate_; }
   char Parity() const { return parity_; }
 
+  // The reason of the last failure, in plain words, for "lasterror"; the
+  // device also notes there what its own operations could not do.
+  void RememberError(std::string reason);
+
  protected:
   // Keeps a GetParameter answer alive until the next one.
   const char* Answer(std::string text);
-  // The reason of the last failed Open, Send or Close, in plain words.
-  void RememberError(std::string reason);
   std::string LastError() const;
 
   int baudRate_ = 9600;

@@ -34,7 +34,7 @@ std::string_view Characters(std::string_view text, std::size_t from, std::size_t
 }  // namespace
 
 bool CZEFOScale::Acknowledged(const std::string& request, const std::string& reply, int timeoutMs) {
-  return Transport().Command(request, reply, WaitTime(timeoutMs));
+  return !FirmwareUpdateRunning() && Transport().Command(request, reply, WaitTime(timeoutMs));
 }
 
 bool CZEFOScale::SendST(int timeoutMs) { return Acknowledged("ST\r\n", "MT\r\n", timeoutMs); }
@@ -52,7 +52,7 @@ bool CZEFOScale::SendSH(double value, int timeoutMs) {
 DeviceInfo CZEFOScale::QuerySW9(int timeoutMs) {
   std::string reply = "SW9\r\n";
   int length = kSw9ReplyBytes;
-  if (!Transport().Exchange(reply, length, WaitTime(timeoutMs))) reply.clear();
+  if (FirmwareUpdateRunning() || !Transport().Exchange(reply, length, WaitTime(timeoutMs))) reply.clear();
   const auto lines = ReplyLines(reply);
   std::lock_guard lock(infoMutex_);
   for (std::size_t i = 0; i < lines.size() && i < infoLines_.size(); ++i) infoLines_[i] = lines[i];
@@ -72,7 +72,7 @@ WeightReading CZEFOScale::QuerySx3(int timeoutMs) {
   WeightReading reading{};
   std::string reply = "Sx3\r\n";
   int length = kSx3ReplyBytes;
-  if (!Transport().Exchange(reply, length, WaitTime(timeoutMs))) reply.clear();
+  if (FirmwareUpdateRunning() || !Transport().Exchange(reply, length, WaitTime(timeoutMs))) reply.clear();
   reading.valid = !reply.empty();
   reading.stable = ContainsIgnoringCase(reply, "S") ? 1 : 0;
   const std::string trimmed = TrimControl(reply);
@@ -85,6 +85,7 @@ WeightReading CZEFOScale::QuerySx3(int timeoutMs) {
 }
 
 bool CZEFOScale::StartSI(WeightCallback callback, int timeoutMs) {
+  if (FirmwareUpdateRunning()) return false;
   // The old listener may still call the old callback.
   if (!EndRunningCommand()) return false;
   weight_ = callback;

@@ -3,14 +3,18 @@
 #include <cstring>
 #include <utility>
 
+#include "core/firmware_update.h"
 #include "core/pusty_interfejs.h"
 #include "core/transport_factory.h"
+#include "modules/tibbo_firmware.h"
+#include "transports/ethernet.h"
 
 namespace zefo {
 
 CZEFODevice::CZEFODevice() : transport_(std::make_unique<CPustyInterfejs>()) {}
 
 CZEFODevice::~CZEFODevice() {
+  EndModuleUpdate();
   StopListener();
   Disconnect();
 }
@@ -22,16 +26,19 @@ void CZEFODevice::Release() {
 }
 
 void CZEFODevice::SetConnectionKind(int kind) {
-  // The listener reads the transport that is about to go; from a callback
-  // it cannot be stopped, so the transport stays.
-  if (!StopListener()) return;
+  // The listener and a module update use the transport that is about to
+  // go; from a callback the listener cannot be stopped, so the transport
+  // stays.
+  if (OnListenerThread()) return;
+  EndModuleUpdate();
+  StopListener();
   transport_.reset();
   connectionKind_ = kind;
   transport_ = CreateTransport(kind);
 }
 
 bool CZEFODevice::SetParameter(const char* name, const char* value) {
-  if (name == nullptr || value == nullptr) return false;
+  if (name == nullptr || value == nullptr || FirmwareUpdateRunning()) return false;
   return transport_->SetParameter(name, value);
 }
 
@@ -49,21 +56,66 @@ const char* CZEFODevice::GetParameter(const char* name) {
         return nullptr;
     }
   }
+  if (FirmwareUpdateRunning() && std::strcmp(name, "lasterror") != 0) return nullptr;
   return transport_->GetParameter(name);
 }
 
-bool CZEFODevice::Connect() { return transport_->Open(); }
+bool CZEFODevice::Connect() { return !FirmwareUpdateRunning() && transport_->Open(); }
 
 bool CZEFODevice::Disconnect() {
+  if (FirmwareUpdateRunning()) return false;
   if (!transport_->IsOpen()) return true;
   return transport_->Close();
 }
 
-bool CZEFODevice::SendSJ(int timeoutMs) { return transport_->Command("SJ\r\n", "MJ\r\n", WaitTime(timeoutMs)); }
+bool CZEFODevice::SendSJ(int timeoutMs) {
+  return !FirmwareUpdateRunning() && transport_->Command("SJ\r\n", "MJ\r\n", WaitTime(timeoutMs));
+}
 
-bool CZEFODevice::UpdateFirmware(const char*, bool, bool, ProgressCallback, StatusCallback) {
-  // Firmware updates are not part of this build yet.
-  return false;
+bool CZEFODevice::UpdateFirmware(const char* path, bool startWithCommand, bool moduleFirmware,
+                                 ProgressCallback progress, StatusCallback status) {
+  if (FirmwareUpdateRunning()) {
+    transport_->RememberError("a firmware update is running: wait for its status");
+    return false;
+  }
+  if (path == nullptr) {
+    transport_->RememberError("no firmware file given");
+    return false;
+  }
+  // An update takes the transport from the listener, which cannot end
+  // itself from its own callback.
+  if (OnListenerThread()) return false;
+  return moduleFirmware ? StartModuleFirmwareUpdate(path, progress, status)
+                        : StartScaleFirmwareUpdate(path, startWithCommand, progress, status);
+}
+
+bool CZEFODevice::StartModuleFirmwareUpdate(const char* path, ProgressCallback progress, StatusCallback status) {
+  // A callback of the last update may not replace the thread it runs on.
+  if (moduleUpdate_ && moduleUpdate_->IsCurrentThread()) {
+    transport_->RememberError("a module firmware update cannot start from the last one's callback");
+    return false;
+  }
+  EndModuleUpdate();
+  // The update reopens the transport: no listener may read it meanwhile.
+  StopListener();
+  // Only the Ethernet module has this update; on any other transport the
+  // update ends with its failure without touching the connection.
+  CInterfejs* ethernet = dynamic_cast<CEthernet*>(transport_.get());
+  if (ethernet == nullptr) transport_->RememberError("the module firmware update needs the Ethernet connection");
+  moduleUpdate_ = std::make_unique<WatekFirmTibbo>(path, ethernet, progress, status);
+  moduleUpdate_->Start();
+  return true;
+}
+
+void CZEFODevice::EndModuleUpdate() {
+  if (!moduleUpdate_) return;
+  moduleUpdate_->Cancel();
+  moduleUpdate_.reset();
+}
+
+bool CZEFODevice::FirmwareUpdateRunning() const {
+  const bool scaleUpdate = firmwarePending_.load() && listener_ && listener_->Running();
+  return scaleUpdate || (moduleUpdate_ && moduleUpdate_->Busy());
 }
 
 bool CZEFODevice::StopListener() {
@@ -97,7 +149,9 @@ bool CZEFODevice::EndRunningCommand() {
 bool CZEFODevice::OnListenerThread() const { return listener_ && listener_->IsListenerThread(); }
 
 void CZEFODevice::UseTransport(std::unique_ptr<CInterfejs> transport) {
-  if (!StopListener()) return;
+  if (OnListenerThread()) return;
+  EndModuleUpdate();
+  StopListener();
   transport_ = std::move(transport);
 }
 
@@ -121,11 +175,19 @@ void CZEFODevice::SetCommandState(int state) {
   if (listener_) listener_->SetState(state);
 }
 
-bool CZEFODevice::OnReplyLine(const std::string&, int&) {
+bool CZEFODevice::OnReplyLine(const std::string& line, int& remainingMs) {
+  if (IsFirmwareState(CommandState())) return OnFirmwareLine(line, remainingMs);
   // No command of the device itself is running: any line ends it.
   return true;
 }
 
-void CZEFODevice::OnReplyTimeout(int&) {}
+void CZEFODevice::OnReplyTimeout(int& remainingMs) {
+  const int state = CommandState();
+  if (IsFirmwareState(state)) OnFirmwareTimeout(state, remainingMs);
+}
+
+void CZEFODevice::OnCommandAbandoned() {
+  if (firmwarePending_.load()) FinishFirmwareUpdate(kFirmwareFailed);
+}
 
 }  // namespace zefo

@@ -1,8 +1,10 @@
 #ifndef ZEFO_CORE_ZEFO_DEVICE_H
 #define ZEFO_CORE_ZEFO_DEVICE_H
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/interfejs.h"
 #include "core/reply_handler.h"
@@ -10,6 +12,8 @@
 #include "zefoscale.h"
 
 namespace zefo {
+
+class WatekFirmTibbo;
 
 // The connection half of the scale object: owns the transport chosen by the
 // connection kind and the listener of the last asynchronous command.
@@ -46,7 +50,16 @@ class CZEFODevice : public virtual CZEFODeviceInterface, protected ReplyHandler 
 
   bool OnReplyLine(const std::string& line, int& remainingMs) override;
   void OnReplyTimeout(int& remainingMs) override;
-  void OnCommandAbandoned() override {}
+  void OnCommandAbandoned() override;
+
+  // The scale firmware update's steps, on the listener thread.
+  virtual bool SendNextFirmwareLine();
+  virtual bool ResendFirmwareLine();
+  virtual bool FinishFirmwareUpdate(int status);
+
+  // True while a firmware update owns the connection: operations that
+  // would use it are refused.
+  bool FirmwareUpdateRunning() const;
 
   // Ends the running command's listener and waits for it, remembering a
   // standing listener without time-out so the next command resumes it.
@@ -63,10 +76,31 @@ class CZEFODevice : public virtual CZEFODeviceInterface, protected ReplyHandler 
 
   void JoinListener();
 
+  bool StartScaleFirmwareUpdate(const char* path, bool startWithCommand, ProgressCallback progress,
+                                StatusCallback status);
+  bool StartModuleFirmwareUpdate(const char* path, ProgressCallback progress, StatusCallback status);
+  bool OnFirmwareLine(const std::string& line, int& remainingMs);
+  void OnFirmwareTimeout(int state, int& remainingMs);
+  bool FollowFirmwareReply(const std::string& line, int& remainingMs);
+  void FollowFirmwareSilence(int state, int& remainingMs);
+  bool SwitchToUpdateRate();
+  // Ends a module update that still runs (it reports) and joins its thread.
+  void EndModuleUpdate();
+
+  // The scale update's file lines and the index of the line sent last;
+  // written before its listener starts, then used on that thread only.
+  std::vector<std::string> firmwareLines_;
+  int firmwareLineIndex_ = -1;
+  ProgressCallback firmwareProgress_ = nullptr;
+  StatusCallback firmwareStatus_ = nullptr;
+  // Set while a scale update has not reported its status.
+  std::atomic<bool> firmwarePending_{false};
   std::unique_ptr<WatcherThread> listener_;
   Resume resume_;
   int connectionKind_ = 1;
   std::unique_ptr<CInterfejs> transport_;
+  // Declared after the transport it uses, so that it goes first.
+  std::unique_ptr<WatekFirmTibbo> moduleUpdate_;
 };
 
 }  // namespace zefo

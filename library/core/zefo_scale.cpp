@@ -45,7 +45,11 @@ bool CZEFOScale::OnReplyLine(const std::string& line, int& remainingMs) {
 
 void CZEFOScale::OnReplyTimeout(int& remainingMs) {
   const int state = CommandState();
-  if (state >= kStateAlibiType && state <= kStateAlibiRecords) OnAlibiTimeout(state, remainingMs);
+  if (state >= kStateAlibiType && state <= kStateAlibiRecords) {
+    OnAlibiTimeout(state, remainingMs);
+  } else {
+    CZEFODevice::OnReplyTimeout(remainingMs);
+  }
 }
 
 void CZEFOScale::SetInfoLine(std::size_t index, std::string text) {
@@ -55,6 +59,7 @@ void CZEFOScale::SetInfoLine(std::size_t index, std::string text) {
 
 void CZEFOScale::OnCommandAbandoned() {
   if (alibiPending_.load()) FinishAlibi(kAlibiFailed);
+  CZEFODevice::OnCommandAbandoned();
 }
 
 }  // namespace zefo

@@ -14,6 +14,18 @@
 // Every const char* handed out points into a text holder owned by the
 // library; it stays valid until that holder is written again: copy it.
 // A negative time-out means no wait.
+//
+// Firmware updates: UpdateFirmware returns at once and the update runs on
+// the listener (the scale's firmware) or on a thread of its own, "WFT" (the
+// Ethernet module's). Each update reports exactly one FirmwareStatus. Until
+// then the device belongs to the update: every operation that would use the
+// connection (SetParameter, GetParameter other than "ConnectionKind" and
+// "lasterror", Connect, Disconnect, the commands and queries, ReadAlibi,
+// StartSI, another UpdateFirmware) answers false, null or an invalid value
+// and changes nothing. StopListener ends a scale update, SetConnectionKind
+// and Release end either kind; the update then reports kFirmwareFailed
+// before they return. The callbacks of an update must not call
+// UpdateFirmware or Release.
 #ifndef ZEFOSCALE_H
 #define ZEFOSCALE_H
 
@@ -66,6 +78,19 @@ enum AlibiStatus : int {
   kAlibiHeaderComplete = 0,
   kAlibiListingComplete = 1,
   kAlibiFailed = 2,
+};
+
+// Status codes of a firmware update, the scale's or the Ethernet module's.
+enum FirmwareStatus : int {
+  kFirmwareFinished = 2,     // the update has ended
+  kFirmwareLineRefused = 3,  // the scale refused a line twice
+  kFirmwareNoAnswer = 4,     // the scale stayed silent after a line sent twice
+  kFirmwareFailed = 5,       // no file, a wrong answer, a refused rate, or ended from outside
+  kModuleNotInLoader = 6,    // the module did not switch to its loader
+  kModuleLoginRefused = 7,   // the module refused the login
+  kModuleEndRefused = 8,     // the module refused the end of the upload
+  kModuleUploadRefused = 9,  // the module refused to start the upload
+  kModuleBlockRefused = 12,  // the module refused a block
 };
 
 // Unit codes.

@@ -82,6 +82,9 @@ Faults (record K counts the record lines of a listing from 1):
   --fault-garbage K        a line of garbage before record K
   --fault-firmware K:ANSWER  firmware line K gets ANSWER: f2, f2-always, f3,
                            silent or silent-always
+  --fault-firmware-silent-start  no "Mfirmwupd" to "Sfirmwupd"
+  --fault-module-login     the Ethernet module refuses the login
+  --fault-module-block N   the Ethernet module refuses block N of an upload
 )";
 }
 
@@ -102,6 +105,8 @@ CommandLine parseCommandLine(int argc, char** argv) {
       {"--fault-bad-count", [&] { faults.badCount = true; }},
       {"--fault-burst", [&] { faults.burst = true; }},
       {"--fault-zero-bytes", [&] { faults.zeroBytes = true; }},
+      {"--fault-firmware-silent-start", [&] { faults.silentFirmwareStart = true; }},
+      {"--fault-module-login", [&] { options.module.refuseLogin = true; }},
   };
   const std::map<std::string_view, Valued> valued = {
       {"--tcp", [&](auto& o, auto& v) { line.tcp.push_back(listenAddress(o, v)); }},
@@ -126,6 +131,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
       {"--fault-overlong", [&](auto& o, auto& v) { faults.overlongAt = number<std::uint64_t>(o, v); }},
       {"--fault-overlong-bytes", [&](auto& o, auto& v) { faults.overlongBytes = number<std::size_t>(o, v); }},
       {"--fault-garbage", [&](auto& o, auto& v) { faults.garbageAt = number<std::uint64_t>(o, v); }},
+      {"--fault-module-block", [&](auto& o, auto& v) { options.module.refuseBlock = number<int>(o, v); }},
       {"--fault-firmware",
        [&](auto& o, auto& v) {
          const auto colon = v.find(':');

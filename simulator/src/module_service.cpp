@@ -29,6 +29,7 @@ std::optional<std::string> ModuleService::answer(std::string_view datagram) {
   if (datagram.empty()) return std::nullopt;
   if (datagram.front() == 'D' && datagram.size() > 3) return storeBlock(datagram);
   if (datagram == "L") {
+    if (options_.refuseLogin) return std::string(kRefused);
     loggedIn_ = true;
     return std::string(kAccepted);
   }
@@ -75,6 +76,7 @@ std::string ModuleService::storeBlock(std::string_view datagram) {
   if (!uploading_ || data.size() > kBlockSize) return std::string(kRefused);
   const auto number = static_cast<std::uint16_t>(static_cast<unsigned char>(datagram[1]) << 8 |
                                                  static_cast<unsigned char>(datagram[2]));
+  if (number == options_.refuseBlock) return std::string(kRefused);
   blocks_[number] = std::string(data);
   return std::string(kAccepted);
 }

@@ -102,7 +102,7 @@ void ScaleEngine::onScaleLine(const std::string& line, Clock::time_point now) {
   } else if (line == "Sfirmwupd") {
     firmware_.start();
     mode_ = Mode::firmware;
-    reply("Mfirmwupd\r\n", now);
+    if (!options_.faults.silentFirmwareStart) reply("Mfirmwupd\r\n", now);
   } else if (line == "Swificfg") {
     mode_ = Mode::wifi;
     reply("Mwificfg\r\n", now);
@@ -118,7 +118,7 @@ void ScaleEngine::onScaleLine(const std::string& line, Clock::time_point now) {
 void ScaleEngine::onFirmwareLine(std::string line, Clock::time_point now) {
   // The host repeats the command when it missed the acknowledgement.
   if (line == "Sfirmwupd") {
-    reply("Mfirmwupd\r\n", now);
+    if (!options_.faults.silentFirmwareStart) reply("Mfirmwupd\r\n", now);
     return;
   }
   bool finished = false;

@@ -23,12 +23,6 @@ void ApplyParameters(CZEFODeviceInterface& device, const CliOptions& options) {
   }
 }
 
-void ConnectOrExplain(CZEFODeviceInterface& device) {
-  if (device.Connect()) return;
-  const std::string reason = Text(device.GetParameter("lasterror"));
-  throw std::runtime_error("could not connect" + (reason.empty() ? std::string() : ": " + reason));
-}
-
 int PrintVerdict(bool acknowledged) {
   std::puts(acknowledged ? "acknowledged" : "no acknowledgement");
   return acknowledged ? 0 : 1;
@@ -52,6 +46,12 @@ double NumberArgument(const CliOptions& options) {
 }
 
 }  // namespace
+
+void ConnectOrExplain(CZEFODeviceInterface& device) {
+  if (device.Connect()) return;
+  const std::string reason = Text(device.GetParameter("lasterror"));
+  throw std::runtime_error("could not connect" + (reason.empty() ? std::string() : ": " + reason));
+}
 
 int RunCommand(CZEFOScaleInterface& scale, const CliOptions& options) {
   CZEFODeviceInterface& device = scale;
@@ -79,6 +79,7 @@ int RunCommand(CZEFOScaleInterface& scale, const CliOptions& options) {
     std::puts(answer);
     return 0;
   }
+  if (options.command == "firmware") return UpdateFirmwareFromFile(device, options);
 
   const int timeout = options.timeoutMs;
   const std::map<std::string, std::function<int()>> connected = {

@@ -12,6 +12,12 @@ int RunCommand(CZEFOScaleInterface& scale, const CliOptions& options);
 // Reads the whole alibi memory and prints it; returns the exit code.
 int ReadAlibiMemory(CZEFOScaleInterface& scale);
 
+// Opens the connection; throws with the library's reason when it cannot.
+void ConnectOrExplain(CZEFODeviceInterface& device);
+
+// "firmware FILE" or "firmware --module FILE"; returns the exit code.
+int UpdateFirmwareFromFile(CZEFODeviceInterface& device, const CliOptions& options);
+
 }  // namespace zefocli
 
 #endif

@@ -35,6 +35,9 @@ Commands:
   sl VALUE | sh VALUE      lower / upper limit
   sx3                      one weight reading
   si                       one weight reading sent by the scale (waits up to the time-out)
+  firmware FILE            update the scale's firmware from a text file
+  firmware --module FILE   update the Ethernet module's firmware (--kind eth); afterwards
+                           set protokol and port again before talking to the scale
 
 Example:
   zefoscale-cli --kind eth --set ip=127.0.0.1 --set port=5001 read

@@ -40,6 +40,7 @@ struct Faults {
   std::uint64_t garbageAt = 0;     // a line of garbage bytes before record k
   std::uint64_t firmwareLine = 0;  // line k of a firmware upload gets firmwareAnswer
   FirmwareAnswer firmwareAnswer = FirmwareAnswer::retryOnce;
+  bool silentFirmwareStart = false;  // "Sfirmwupd" starts the upload but gets no "Mfirmwupd"
 };
 
 // One access point the WiFi module sees when it scans.
@@ -70,6 +71,9 @@ struct ModuleOptions {
   std::string version = "3.66";
   bool startInLoaderMode = false;  // status shows "L" instead of "N" from the start
   int baudCode = 3;                // 9600
+  // Misbehaviour for tests.
+  bool refuseLogin = false;  // "L" gets "F"
+  int refuseBlock = -1;      // the block with this number gets "F"; -1 none
 };
 
 // What the scale tells about itself in the listing header and the "SW9" reply.
