@@ -5,6 +5,7 @@
 
 #include "core/pusty_interfejs.h"
 #include "core/transport_factory.h"
+#include "modules/wifi_module.h"
 
 namespace zefo {
 
@@ -20,6 +21,7 @@ void CZEFODevice::Release() { delete this; }
 void CZEFODevice::SetConnectionKind(int kind) {
   // The listener reads the transport that is about to go.
   StopListener();
+  wifi_.reset();
   transport_.reset();
   connectionKind_ = kind;
   transport_ = CreateTransport(kind);
@@ -34,20 +36,35 @@ const char* CZEFODevice::GetParameter(const char* name) {
   if (name == nullptr) return nullptr;
   if (std::strcmp(name, "ConnectionKind") == 0) {
     switch (connectionKind_) {
-      case kSerialKind: return "RS232";
-      case kUsbKind: return "USB";
-      case kEthernetKind: return "ETH";
-      default: return nullptr;
+      case kSerialKind:
+        return "RS232";
+      case kUsbKind:
+        return "USB";
+      case kEthernetKind:
+        return "ETH";
+      default:
+        return nullptr;
     }
   }
   return transport_->GetParameter(name);
 }
 
-bool CZEFODevice::Connect() { return transport_->Open(); }
+bool CZEFODevice::Connect() {
+  if (!transport_->Open()) return false;
+  wifi_ = std::make_unique<WiFiModule>(*transport_);
+  return true;
+}
 
 bool CZEFODevice::Disconnect() {
-  if (!transport_->IsOpen()) return true;
-  return transport_->Close();
+  // A connection that dropped by itself is over as well: its stored WiFi
+  // values (the password among them) go with it.
+  if (!transport_->IsOpen()) {
+    wifi_.reset();
+    return true;
+  }
+  if (!transport_->Close()) return false;
+  wifi_.reset();
+  return true;
 }
 
 bool CZEFODevice::SendSJ(int timeoutMs) {
@@ -84,6 +101,7 @@ void CZEFODevice::EndRunningCommand() {
 
 void CZEFODevice::UseTransport(std::unique_ptr<CInterfejs> transport) {
   StopListener();
+  wifi_.reset();
   transport_ = std::move(transport);
 }
 
@@ -91,7 +109,8 @@ bool CZEFODevice::StartCommand(int state, const std::string& command, int timeou
   EndRunningCommand();
   const Resume resume = std::exchange(resume_, {});
   transport_->Send(command);
-  listener_ = std::make_unique<WatcherThread>(*transport_, static_cast<ReplyHandler&>(*this), state, resume.pending, resume.state);
+  listener_ = std::make_unique<WatcherThread>(*transport_, static_cast<ReplyHandler&>(*this), state, resume.pending,
+                                              resume.state);
   listener_->SetTimeout(timeoutMs);
   listener_->Start();
   return true;

@@ -11,8 +11,11 @@
 
 namespace zefo {
 
+class WiFiModule;
+
 // The connection half of the scale object: owns the transport chosen by the
-// connection kind and the listener of the last asynchronous command.
+// connection kind, the listener of the last asynchronous command and, while
+// connected, the WiFi module configurator bound to that transport.
 class CZEFODevice : public virtual CZEFODeviceInterface, protected ReplyHandler {
  public:
   CZEFODevice();
@@ -47,6 +50,9 @@ class CZEFODevice : public virtual CZEFODeviceInterface, protected ReplyHandler 
   void OnReplyTimeout(int& remainingMs) override;
   void OnCommandAbandoned() override {}
 
+  // The WiFi module configurator; null while not connected.
+  WiFiModule* WiFi() { return wifi_.get(); }
+
   // Ends the running command's listener and waits for it, remembering a
   // standing listener without time-out so the next command resumes it.
   void EndRunningCommand();
@@ -63,6 +69,8 @@ class CZEFODevice : public virtual CZEFODeviceInterface, protected ReplyHandler 
   Resume resume_;
   int connectionKind_ = 1;
   std::unique_ptr<CInterfejs> transport_;
+  // Bound to transport_: it goes before the transport does.
+  std::unique_ptr<WiFiModule> wifi_;
 };
 
 }  // namespace zefo
