@@ -153,8 +153,12 @@ const char* WiFiModule::Query(const std::string& request, int length, unsigned t
 }
 
 std::string WiFiModule::Ask(std::string request, int length, unsigned timeoutMs) {
+  const auto wanted = static_cast<std::size_t>(length);
   // A failed send leaves the request in place: that is no reply.
   if (!transport_.Exchange(request, length, timeoutMs)) return {};
+  // A transport may hand over more than was asked for at once; the reply
+  // is the same whatever the link.
+  if (request.size() > wanted) request.resize(wanted);
   return request;
 }
 
