@@ -1,14 +1,16 @@
 #include "cli_commands.h"
 
-#include <cstdio>
-#include <cstring>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <functional>
-#include <thread>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <thread>
+
+#include "wifi_command.h"
 
 namespace zefocli {
 namespace {
@@ -21,12 +23,6 @@ void ApplyParameters(CZEFODeviceInterface& device, const CliOptions& options) {
       throw std::invalid_argument("the connection refused " + name + "=" + value);
     }
   }
-}
-
-void ConnectOrExplain(CZEFODeviceInterface& device) {
-  if (device.Connect()) return;
-  const std::string reason = Text(device.GetParameter("lasterror"));
-  throw std::runtime_error("could not connect" + (reason.empty() ? std::string() : ": " + reason));
 }
 
 int PrintVerdict(bool acknowledged) {
@@ -52,6 +48,12 @@ double NumberArgument(const CliOptions& options) {
 }
 
 }  // namespace
+
+void ConnectOrExplain(CZEFODeviceInterface& device) {
+  if (device.Connect()) return;
+  const std::string reason = Text(device.GetParameter("lasterror"));
+  throw std::runtime_error("could not connect" + (reason.empty() ? std::string() : ": " + reason));
+}
 
 int RunCommand(CZEFOScaleInterface& scale, const CliOptions& options) {
   CZEFODeviceInterface& device = scale;
@@ -80,6 +82,15 @@ int RunCommand(CZEFOScaleInterface& scale, const CliOptions& options) {
     return 0;
   }
 
+  if (options.command == "wifi") {
+    // Read (the password too) before anything goes to the scale.
+    const WifiRequest request = ParseWifiRequest(options.arguments);
+    ConnectOrExplain(device);
+    const int exitCode = RunWifiRequest(scale, request);
+    device.Disconnect();
+    return exitCode;
+  }
+
   const int timeout = options.timeoutMs;
   const std::map<std::string, std::function<int()>> connected = {
       {"read", [&] { return ReadAlibiMemory(scale); }},
@@ -89,7 +100,11 @@ int RunCommand(CZEFOScaleInterface& scale, const CliOptions& options) {
       {"sj", [&] { return PrintVerdict(device.SendSJ(timeout)); }},
       {"sl", [&] { return PrintVerdict(scale.SendSL(NumberArgument(options), timeout)); }},
       {"sh", [&] { return PrintVerdict(scale.SendSH(NumberArgument(options), timeout)); }},
-      {"sx3", [&] { PrintReading(scale.QuerySx3(timeout)); return 0; }},
+      {"sx3",
+       [&] {
+         PrintReading(scale.QuerySx3(timeout));
+         return 0;
+       }},
       {"info",
        [&] {
          const DeviceInfo info = scale.QuerySW9(timeout);
