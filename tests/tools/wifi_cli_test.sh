@@ -20,17 +20,20 @@ scale() { "$cli" --kind eth --set ip=$address --set port="$port" "$@"; }
 password='scale-2024'
 printf '%s\n' "$password" >"$work/password"
 
-if printf 'wrong\n' | scale wifi join --ssid ZEFO-Office --password-file - >"$work/out" 2>&1; then
+if printf 'wrong\n' | scale wifi join --ssid ZEFO-Office --password-file - >"$work/wrong.out" 2>&1; then
   fail "a wrong password joined"
 fi
-grep -q 'did not confirm' "$work/out" || fail "no reason for the failed join: $(cat "$work/out")"
-scale wifi join --ssid ZEFO-Office --password-file "$work/password" >"$work/out" 2>&1 || fail "join: $(cat "$work/out")"
-[ "$(cat "$work/out")" = done ] || fail "join printed: $(cat "$work/out")"
-printf '%s\n' "$password" | scale wifi join --ssid ZEFO-Office --password-file - >"$work/out" 2>&1 ||
-  fail "join with the password on standard input: $(cat "$work/out")"
+grep -q 'did not confirm' "$work/wrong.out" || fail "no reason for the failed join: $(cat "$work/wrong.out")"
+scale wifi join --ssid ZEFO-Office --password-file "$work/password" >"$work/file.out" 2>&1 ||
+  fail "join: $(cat "$work/file.out")"
+[ "$(cat "$work/file.out")" = done ] || fail "join printed: $(cat "$work/file.out")"
+printf '%s\n' "$password" | scale wifi join --ssid ZEFO-Office --password-file - >"$work/stdin.out" 2>&1 ||
+  fail "join with the password on standard input: $(cat "$work/stdin.out")"
 
-if scale wifi join --ssid ZEFO-Office --password "$password" >"$work/out" 2>&1; then fail "--password accepted"; fi
-grep -q 'never taken from the command line' "$work/out" || fail "--password message: $(cat "$work/out")"
+if scale wifi join --ssid ZEFO-Office --password "$password" >"$work/refused.out" 2>&1; then
+  fail "--password accepted"
+fi
+grep -q 'never taken from the command line' "$work/refused.out" || fail "--password message: $(cat "$work/refused.out")"
 if scale wifi join --ssid ZEFO-Office --password-file "$work/missing" >"$work/out" 2>&1; then fail "missing file"; fi
 grep -q "cannot read the password file $work/missing" "$work/out" || fail "missing file message: $(cat "$work/out")"
 
