@@ -79,6 +79,19 @@ TEST_F(WiFiModuleSteps, WorkmodeLeavesFirstAndKeepsTheRateTheLinkHas) {
   EXPECT_EQ(transport_.BaudRate(), 4800);
 }
 
+TEST_F(WiFiModuleSteps, AJoinWithABssidSendsThreeFieldsAndTakesWifiConnected) {
+  wifi_.SetValue("ssid", "ZEFO");
+  wifi_.SetValue("password", "a,b");
+  wifi_.SetValue("bssid", "a0:20:a6:11:22:33");
+  const std::string join = R"(AT+CWJAP_DEF="ZEFO","a\,b","a0:20:a6:11:22:33")"
+                           "\r\n";
+  transport_.ReplyTo("AT+CWMODE_DEF=1\r\n", {"\r\nOK\r\n"});
+  transport_.ReplyTo("AT+CWMODE_CUR=1\r\n", {"\r\nOK\r\n"});
+  transport_.ReplyTo(join, {"WIFI CONNECTED\r\n"});
+  EXPECT_TRUE(wifi_.SetValue("network", "connect"));
+  EXPECT_EQ(transport_.Sent(), Join({kEnter, {"AT+CWMODE_DEF=1\r\n", "AT+CWMODE_CUR=1\r\n", join}, kLeave}));
+}
+
 TEST_F(WiFiModuleSteps, ServerModeSendsNoScaleSettingWhenTheModuleRefuses) {
   wifi_.SetValue("clientport", "8080");
   transport_.ReplyTo("AT+SAVETRANSLINK=0\r\n", {"\r\nERROR\r\n"});
