@@ -8,6 +8,7 @@
 
 #include "core/zefo_scale.h"
 #include "platform/com_ports.h"
+#include "zefosim/module_service.h"
 #include "zefosim/virtual_scale.h"
 
 // The WiFi module configured through the virtual scale's relay, over each
@@ -70,8 +71,7 @@ const Link kLinks[] = {
        ConnectEthernet(scale, ip, sim.listenTcp(ip));
      },
      [](const zefosim::VirtualScale& sim, CZEFOScale&) {
-       constexpr int kRates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
-       return kRates[sim.moduleBaudCode()];
+       return zefosim::ModuleService::rateOfCode(sim.moduleBaudCode());
      }},
 };
 
