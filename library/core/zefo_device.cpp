@@ -8,6 +8,7 @@
 #include "core/transport_factory.h"
 #include "modules/tibbo_firmware.h"
 #include "transports/ethernet.h"
+#include "modules/wifi_module.h"
 
 namespace zefo {
 
@@ -32,6 +33,7 @@ void CZEFODevice::SetConnectionKind(int kind) {
   if (OnListenerThread()) return;
   EndModuleUpdate();
   StopListener();
+  wifi_.reset();
   transport_.reset();
   connectionKind_ = kind;
   transport_ = CreateTransport(kind);
@@ -60,12 +62,23 @@ const char* CZEFODevice::GetParameter(const char* name) {
   return transport_->GetParameter(name);
 }
 
-bool CZEFODevice::Connect() { return !FirmwareUpdateRunning() && transport_->Open(); }
+bool CZEFODevice::Connect() {
+  if (FirmwareUpdateRunning() || !transport_->Open()) return false;
+  wifi_ = std::make_unique<WiFiModule>(*transport_);
+  return true;
+}
 
 bool CZEFODevice::Disconnect() {
   if (FirmwareUpdateRunning()) return false;
-  if (!transport_->IsOpen()) return true;
-  return transport_->Close();
+  // A connection that dropped by itself is over as well: its stored WiFi
+  // values (the password among them) go with it.
+  if (!transport_->IsOpen()) {
+    wifi_.reset();
+    return true;
+  }
+  if (!transport_->Close()) return false;
+  wifi_.reset();
+  return true;
 }
 
 bool CZEFODevice::SendSJ(int timeoutMs) {
@@ -152,6 +165,7 @@ void CZEFODevice::UseTransport(std::unique_ptr<CInterfejs> transport) {
   if (OnListenerThread()) return;
   EndModuleUpdate();
   StopListener();
+  wifi_.reset();
   transport_ = std::move(transport);
 }
 

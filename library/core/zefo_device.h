@@ -14,9 +14,11 @@
 namespace zefo {
 
 class WatekFirmTibbo;
+class WiFiModule;
 
 // The connection half of the scale object: owns the transport chosen by the
-// connection kind and the listener of the last asynchronous command.
+// connection kind, the listener of the last asynchronous command and, while
+// connected, the WiFi module configurator bound to that transport.
 class CZEFODevice : public virtual CZEFODeviceInterface, protected ReplyHandler {
  public:
   CZEFODevice();
@@ -61,6 +63,9 @@ class CZEFODevice : public virtual CZEFODeviceInterface, protected ReplyHandler 
   // would use it are refused.
   bool FirmwareUpdateRunning() const;
 
+  // The WiFi module configurator; null while not connected.
+  WiFiModule* WiFi() { return wifi_.get(); }
+
   // Ends the running command's listener and waits for it, remembering a
   // standing listener without time-out so the next command resumes it.
   // False, and nothing done, on the listener thread itself.
@@ -101,6 +106,8 @@ class CZEFODevice : public virtual CZEFODeviceInterface, protected ReplyHandler 
   std::unique_ptr<CInterfejs> transport_;
   // Declared after the transport it uses, so that it goes first.
   std::unique_ptr<WatekFirmTibbo> moduleUpdate_;
+  // Bound to transport_: it goes before the transport does.
+  std::unique_ptr<WiFiModule> wifi_;
 };
 
 }  // namespace zefo

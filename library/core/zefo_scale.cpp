@@ -2,6 +2,7 @@
 
 #include "core/text_numbers.h"
 #include "core/unit_codes.h"
+#include "modules/wifi_module.h"
 
 namespace zefo {
 
@@ -30,11 +31,17 @@ DeviceInfo CZEFOScale::GetDeviceInfo() {
 
 std::int32_t CZEFOScale::UnitCodeOf(const char* text) { return text == nullptr ? kUnitNone : UnitCodeOfText(text); }
 
-// The WiFi module configuration is not part of this build: nothing to set
-// or read.
-bool CZEFOScale::SetWiFiParameter(const char*, const char*) { return false; }
+// Without a connection there is no WiFi module to talk to. With one, a
+// running command gives up the transport first.
+bool CZEFOScale::SetWiFiParameter(const char* name, const char* value) {
+  if (WiFi() == nullptr || FirmwareUpdateRunning() || !EndRunningCommand()) return false;
+  return WiFi()->SetValue(name, value);
+}
 
-const char* CZEFOScale::GetWiFiParameter(const char*) { return nullptr; }
+const char* CZEFOScale::GetWiFiParameter(const char* name) {
+  if (WiFi() == nullptr || FirmwareUpdateRunning() || !EndRunningCommand()) return nullptr;
+  return WiFi()->GetValue(name);
+}
 
 bool CZEFOScale::OnReplyLine(const std::string& line, int& remainingMs) {
   const int state = CommandState();

@@ -55,6 +55,9 @@ Scale:
   --records-file FILE      record lines from FILE instead of the generator
   --delay-ms MS            wait before each reply
   --baud RATE              pace replies at 10 bit times per byte
+  --serial-rate RATE       the scale hears only RATE, its WiFi relay only 115200
+                           (on a pseudo-terminal, and over the network by the
+                           Ethernet module's baud code)
   --wifi-ssid SSID         the network the WiFi module joins
   --wifi-password TEXT     its password
   --module-loader          the Ethernet module starts in its loader
@@ -80,6 +83,7 @@ Faults (record K counts the record lines of a listing from 1):
   --fault-overlong K       record K padded to 100000 bytes
   --fault-overlong-bytes N  length of the padded record
   --fault-garbage K        a line of garbage before record K
+  --fault-refuse-wifi      "Swificfg" is refused: no WiFi relay
   --fault-firmware K:ANSWER  firmware line K gets ANSWER: f2, f2-always, f3,
                            silent or silent-always
   --fault-firmware-silent-start  no "Mfirmwupd" to "Sfirmwupd"
@@ -107,6 +111,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
       {"--fault-zero-bytes", [&] { faults.zeroBytes = true; }},
       {"--fault-firmware-silent-start", [&] { faults.silentFirmwareStart = true; }},
       {"--fault-module-login", [&] { options.module.refuseLogin = true; }},
+      {"--fault-refuse-wifi", [&] { faults.refuseWifiConfig = true; }},
   };
   const std::map<std::string_view, Valued> valued = {
       {"--tcp", [&](auto& o, auto& v) { line.tcp.push_back(listenAddress(o, v)); }},
@@ -117,6 +122,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
       {"--records-file", [&](auto&, auto& v) { options.recordsFile = v; }},
       {"--delay-ms", [&](auto& o, auto& v) { options.replyDelayMs = number<int>(o, v); }},
       {"--baud", [&](auto& o, auto& v) { options.baud = number<int>(o, v); }},
+      {"--serial-rate", [&](auto& o, auto& v) { options.serialRate = number<int>(o, v); }},
       {"--wifi-ssid", [&](auto&, auto& v) { options.wifi.joinSsid = v; }},
       {"--wifi-password", [&](auto&, auto& v) { options.wifi.joinPassword = v; }},
       {"--fault-stop-after", [&](auto& o, auto& v) { faults.stopAfterRecord = number<std::uint64_t>(o, v); }},

@@ -22,4 +22,14 @@ void DeviceState::updateWifi(const std::function<void(WifiStatus&)>& change) {
   change(wifi_);
 }
 
+void DeviceState::addWifiCommand(std::string command) {
+  std::lock_guard lock(mutex_);
+  wifiCommands_.push_back(std::move(command));
+}
+
+std::vector<std::string> DeviceState::wifiCommands() const {
+  std::lock_guard lock(mutex_);
+  return wifiCommands_;
+}
+
 }  // namespace zefosim

@@ -74,6 +74,8 @@ class PtyEndpoint {
   // Reads the open and close events; true when the last client has closed.
   bool lastClientGone(int& clients);
   void forgetLastClient();
+  // The rate the client set; 0 when it is none of the scale's rates.
+  int lineRate() const;
 
   UniqueFd master_;
   UniqueFd slave_;

@@ -96,6 +96,11 @@ int ModuleService::baudCode() const {
   return baudCode_;
 }
 
+int ModuleService::rateOfCode(int code) {
+  constexpr int kRates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+  return code >= 0 && code < 8 ? kRates[code] : 0;
+}
+
 int ModuleService::parityCode() const {
   std::lock_guard lock(mutex_);
   return parityCode_;

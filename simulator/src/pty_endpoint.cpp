@@ -42,12 +42,14 @@ void PtyEndpoint::serve() {
   const ReceiveLog log(verbose_, "pty " + path_);
   int clients = 0;
   auto engine = makeEngine_();
+  engine->setLineRate([this] { return lineRate(); });
   PendingWrite pending;
   while (!thread_.stopRequested()) {
     pumpStream(master_.get(), *engine, pending, thread_, log, openWatch_.get());
     if (lastClientGone(clients)) {
       forgetLastClient();
       engine = makeEngine_();
+      engine->setLineRate([this] { return lineRate(); });
       pending = {};
     }
   }
@@ -69,6 +71,32 @@ bool PtyEndpoint::lastClientGone(int& clients) {
     }
   }
   return closed && clients == 0;
+}
+
+int PtyEndpoint::lineRate() const {
+  // Both ends of a pseudo-terminal share one setting: the client's.
+  termios settings{};
+  if (::tcgetattr(slave_.get(), &settings) != 0) return 0;
+  switch (::cfgetospeed(&settings)) {
+    case B1200:
+      return 1200;
+    case B2400:
+      return 2400;
+    case B4800:
+      return 4800;
+    case B9600:
+      return 9600;
+    case B19200:
+      return 19200;
+    case B38400:
+      return 38400;
+    case B57600:
+      return 57600;
+    case B115200:
+      return 115200;
+    default:
+      return 0;
+  }
 }
 
 void PtyEndpoint::forgetLastClient() {

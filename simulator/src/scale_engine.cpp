@@ -8,6 +8,7 @@ namespace zefosim {
 namespace {
 
 constexpr std::string_view kUnknown = "ES\r\n";
+constexpr int kRelayRate = 115200;
 
 bool isNumber(std::string_view text) {
   double value = 0;
@@ -45,7 +46,17 @@ void ScaleEngine::receive(std::string_view bytes, Clock::time_point now) {
   }
 }
 
+bool ScaleEngine::hearsTheLink() const {
+  if (options_.serialRate == 0 || !lineRate_) return true;
+  const int rate = lineRate_();
+  return rate == 0 || rate == (mode_ == Mode::wifi ? kRelayRate : options_.serialRate);
+}
+
 void ScaleEngine::receiveInMode(std::string_view bytes, Clock::time_point now) {
+  // Bytes at a rate the listening side does not use arrive as noise. (ESC
+  // is taken whatever the rate: the host switches the rate back right after
+  // it, and this stand-in may read it only after that switch.)
+  if (!hearsTheLink()) return;
   std::string line;
   bool overlong = false;
   while (!bytes.empty()) {
@@ -103,7 +114,7 @@ void ScaleEngine::onScaleLine(const std::string& line, Clock::time_point now) {
     firmware_.start();
     mode_ = Mode::firmware;
     if (!options_.faults.silentFirmwareStart) reply("Mfirmwupd\r\n", now);
-  } else if (line == "Swificfg") {
+  } else if (line == "Swificfg" && !options_.faults.refuseWifiConfig) {
     mode_ = Mode::wifi;
     reply("Mwificfg\r\n", now);
   } else if (line == "Swifisrv=?") {

@@ -15,6 +15,16 @@ EngineFactory EnginesFor(const Options& options, std::shared_ptr<const Listing> 
   };
 }
 
+// Over the network the scale's serial line runs at the rate the Ethernet
+// module's baud code sets.
+EngineFactory AtModuleRate(EngineFactory makeEngine, std::shared_ptr<const ModuleService> module) {
+  return [makeEngine = std::move(makeEngine), module = std::move(module)] {
+    auto engine = makeEngine();
+    engine->setLineRate([module] { return ModuleService::rateOfCode(module->baudCode()); });
+    return engine;
+  };
+}
+
 }  // namespace
 
 VirtualScale::VirtualScale(Options options)
@@ -28,7 +38,7 @@ VirtualScale::~VirtualScale() { stop(); }
 
 std::uint16_t VirtualScale::listenTcp(const std::string& address, std::uint16_t port) {
   auto endpoint = std::make_unique<TcpEndpoint>(
-      address, port, EnginesFor(options_, listing_, device_), options_.verbose);
+      address, port, AtModuleRate(EnginesFor(options_, listing_, device_), module_), options_.verbose);
   const auto bound = endpoint->port();
   std::lock_guard lock(endpointsMutex_);
   tcp_.push_back(std::move(endpoint));
@@ -37,7 +47,7 @@ std::uint16_t VirtualScale::listenTcp(const std::string& address, std::uint16_t 
 
 std::uint16_t VirtualScale::listenUdp(const std::string& address, std::uint16_t port) {
   auto endpoint = std::make_unique<UdpEndpoint>(
-      address, port, EnginesFor(options_, listing_, device_), options_.verbose);
+      address, port, AtModuleRate(EnginesFor(options_, listing_, device_), module_), options_.verbose);
   const auto bound = endpoint->port();
   std::lock_guard lock(endpointsMutex_);
   udp_.push_back(std::move(endpoint));
@@ -45,8 +55,7 @@ std::uint16_t VirtualScale::listenUdp(const std::string& address, std::uint16_t 
 }
 
 std::string VirtualScale::openPty() {
-  auto endpoint = std::make_unique<PtyEndpoint>(
-      EnginesFor(options_, listing_, device_), options_.verbose);
+  auto endpoint = std::make_unique<PtyEndpoint>(EnginesFor(options_, listing_, device_), options_.verbose);
   auto path = endpoint->path();
   std::lock_guard lock(endpointsMutex_);
   pty_.push_back(std::move(endpoint));
@@ -90,5 +99,6 @@ std::vector<std::uint8_t> VirtualScale::moduleFirmwareImage() const { return mod
 int VirtualScale::moduleBaudCode() const { return module_->baudCode(); }
 int VirtualScale::moduleParityCode() const { return module_->parityCode(); }
 WifiStatus VirtualScale::wifiStatus() const { return device_->wifi(); }
+std::vector<std::string> VirtualScale::wifiCommands() const { return device_->wifiCommands(); }
 
 }  // namespace zefosim

@@ -77,6 +77,7 @@ std::string WifiResponder::receive(std::string_view bytes) {
       bytes.remove_prefix(1);
       if (++plusSigns_ == 3) {
         plusSigns_ = 0;
+        device_.addWifiCommand("+++");
         out += "CLOSED\r\n";
       }
       continue;
@@ -88,6 +89,7 @@ std::string WifiResponder::receive(std::string_view bytes) {
     if (overlong) {
       out += kError;
     } else if (!line.empty()) {
+      device_.addWifiCommand(line);
       out += answer(line);
     }
   }

@@ -192,3 +192,65 @@ TEST_F(WifiRelay, EscapeReturnsToScaleModeMidStream) {
 
 }  // namespace
 }  // namespace zefosim::testing
+
+namespace zefosim::testing {
+namespace {
+
+TEST(WifiRelayLog, RecordsWhatTheModuleHeard) {
+  EngineRig rig;
+  rig.ask("ST\r\n");
+  rig.ask("Swificfg\r\n");
+  rig.ask("+++");
+  rig.ask("AT\r\nAT+CWJAP_DEF=\"a\\\"b\",\"pw\"\r\n");
+  rig.ask("\x1bSJ\r\n");
+  EXPECT_EQ(rig.device->wifiCommands(), (std::vector<std::string>{"+++", "AT", "AT+CWJAP_DEF=\"a\\\"b\",\"pw\""}));
+}
+
+TEST(WifiRelayLog, AScaleWithoutRelayRefusesAndStaysAScale) {
+  Options options;
+  options.faults.refuseWifiConfig = true;
+  EngineRig rig(options);
+  EXPECT_EQ(rig.ask("Swificfg\r\n"), "ES\r\n");
+  EXPECT_EQ(rig.ask("AT\r\n"), "ES\r\n");
+  EXPECT_EQ(rig.ask("ST\r\n"), "MT\r\n");
+  EXPECT_TRUE(rig.device->wifiCommands().empty());
+}
+
+class LineRate : public ::testing::Test {
+ protected:
+  LineRate() : rig(withSerialRate()) {
+    rig.engine.setLineRate([this] { return rate; });
+  }
+
+  static Options withSerialRate() {
+    Options options;
+    options.serialRate = 9600;
+    return options;
+  }
+
+  EngineRig rig;
+  int rate = 9600;
+};
+
+TEST_F(LineRate, TheScaleHearsItsOwnRateAndTheRelayOnly115200) {
+  EXPECT_EQ(rig.ask("ST\r\n"), "MT\r\n");
+  rate = 115200;
+  EXPECT_EQ(rig.ask("ST\r\n"), "") << "the scale at its own rate hears noise";
+  rate = 9600;
+  EXPECT_EQ(rig.ask("Swificfg\r\n"), "Mwificfg\r\n");
+  EXPECT_EQ(rig.ask("AT\r\n"), "") << "the module at 115200 hears noise";
+  rate = 115200;
+  EXPECT_EQ(rig.ask("AT\r\n"), "\r\nOK\r\n");
+  rig.ask("\x1b");
+  rate = 9600;
+  EXPECT_EQ(rig.ask("SJ\r\n"), "MJ\r\n");
+  EXPECT_EQ(rig.device->wifiCommands(), std::vector<std::string>{"AT"});
+}
+
+TEST_F(LineRate, ARateThatCannotBeToldIsHeard) {
+  rate = 0;
+  EXPECT_EQ(rig.ask("ST\r\n"), "MT\r\n");
+}
+
+}  // namespace
+}  // namespace zefosim::testing

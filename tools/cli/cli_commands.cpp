@@ -1,14 +1,16 @@
 #include "cli_commands.h"
 
-#include <cstdio>
-#include <cstring>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <functional>
-#include <thread>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <thread>
+
+#include "wifi_command.h"
 
 namespace zefocli {
 namespace {
@@ -81,6 +83,15 @@ int RunCommand(CZEFOScaleInterface& scale, const CliOptions& options) {
   }
   if (options.command == "firmware") return UpdateFirmwareFromFile(device, options);
 
+  if (options.command == "wifi") {
+    // Read (the password too) before anything goes to the scale.
+    const WifiRequest request = ParseWifiRequest(options.arguments);
+    ConnectOrExplain(device);
+    const int exitCode = RunWifiRequest(scale, request);
+    device.Disconnect();
+    return exitCode;
+  }
+
   const int timeout = options.timeoutMs;
   const std::map<std::string, std::function<int()>> connected = {
       {"read", [&] { return ReadAlibiMemory(scale); }},
@@ -90,7 +101,11 @@ int RunCommand(CZEFOScaleInterface& scale, const CliOptions& options) {
       {"sj", [&] { return PrintVerdict(device.SendSJ(timeout)); }},
       {"sl", [&] { return PrintVerdict(scale.SendSL(NumberArgument(options), timeout)); }},
       {"sh", [&] { return PrintVerdict(scale.SendSH(NumberArgument(options), timeout)); }},
-      {"sx3", [&] { PrintReading(scale.QuerySx3(timeout)); return 0; }},
+      {"sx3",
+       [&] {
+         PrintReading(scale.QuerySx3(timeout));
+         return 0;
+       }},
       {"info",
        [&] {
          const DeviceInfo info = scale.QuerySW9(timeout);

@@ -9,6 +9,9 @@ namespace zefocli {
 // Runs the command; returns the process exit code.
 int RunCommand(CZEFOScaleInterface& scale, const CliOptions& options);
 
+// Connects, or throws with the reason the library gives.
+void ConnectOrExplain(CZEFODeviceInterface& device);
+
 // Reads the whole alibi memory and prints it; returns the exit code.
 int ReadAlibiMemory(CZEFOScaleInterface& scale);
 

@@ -38,6 +38,21 @@ Commands:
   firmware FILE            update the scale's firmware from a text file
   firmware --module FILE   update the Ethernet module's firmware (--kind eth); afterwards
                            set protokol and port again before talking to the scale
+  wifi SUBCOMMAND          the scale's WiFi module: scan, join, dhcp, client, server,
+                           status
+
+The scale's WiFi module (configured through the scale's relay):
+  wifi scan                the networks the module sees
+  wifi join --ssid S --password-file F [--bssid B]
+                           join a network; the password is the first line of F
+                           (F "-": standard input), never a command-line word
+  wifi dhcp on             addresses from DHCP
+  wifi dhcp off --ip A --gateway G --mask M
+                           a fixed address
+  wifi client --ip A --port P   the module connects to A:P
+  wifi server --port P     the scale serves on port P
+  wifi status              the module's DHCP, network and address settings and
+                           the scale's server setting
 
 Example:
   zefoscale-cli --kind eth --set ip=127.0.0.1 --set port=5001 read

@@ -34,10 +34,16 @@ class DeviceState {
   WifiStatus wifi() const;
   void updateWifi(const std::function<void(WifiStatus&)>& change);
 
+  // What the WiFi module heard through the relay, one command a line
+  // without its line end ("+++" as it came), in order.
+  void addWifiCommand(std::string command);
+  std::vector<std::string> wifiCommands() const;
+
  private:
-  mutable std::mutex mutex_;  // guards firmwareLines_ and wifi_
+  mutable std::mutex mutex_;  // guards firmwareLines_, wifi_ and wifiCommands_
   std::vector<std::string> firmwareLines_;
   WifiStatus wifi_;
+  std::vector<std::string> wifiCommands_;
 };
 
 }  // namespace zefosim

@@ -26,6 +26,8 @@ class ModuleService {
   // The blocks of the last upload, joined in block order.
   std::vector<std::uint8_t> firmwareImage() const;
   int baudCode() const;
+  // The serial rate of a baud code, 0 for a code outside the table.
+  static int rateOfCode(int code);
   int parityCode() const;
   // "A" mac "/" owner "/" mode, the mode "N" while the module runs its
   // firmware and "L" while its loader waits for one.

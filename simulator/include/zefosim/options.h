@@ -41,6 +41,7 @@ struct Faults {
   std::uint64_t firmwareLine = 0;  // line k of a firmware upload gets firmwareAnswer
   FirmwareAnswer firmwareAnswer = FirmwareAnswer::retryOnce;
   bool silentFirmwareStart = false;  // "Sfirmwupd" starts the upload but gets no "Mfirmwupd"
+  bool refuseWifiConfig = false;  // "Swificfg" is answered "ES": this scale has no WiFi relay
 };
 
 // One access point the WiFi module sees when it scans.
@@ -101,7 +102,12 @@ struct Options {
   std::string recordsFile;  // one record line per line; replaces the generator
   int replyDelayMs = 0;     // before each reply
   int baud = 0;             // pace replies at 10 bit times per byte; 0 = as fast as possible
-  bool verbose = false;     // log what arrives to stderr
+  // The scale's own serial rate. When set, and the link's rate can be told
+  // (a pseudo-terminal's setting, the Ethernet module's baud code), the scale
+  // hears only this rate and the WiFi relay only 115200; bytes at another
+  // rate are lost. 0: every rate is heard.
+  int serialRate = 0;
+  bool verbose = false;  // log what arrives to stderr
   Faults faults;
   DeviceIdentity identity;
   Reading reading;

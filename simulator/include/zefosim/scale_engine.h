@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,10 +38,15 @@ class ScaleEngine {
 
   Mode mode() const { return mode_; }
 
+  // Tells the engine the rate the host has set for the link, for
+  // Options::serialRate; the function answers 0 when it cannot tell.
+  void setLineRate(std::function<int()> rate) { lineRate_ = std::move(rate); }
+
  private:
   enum class Stage { idle, records, finished, silent };
 
   void receiveInMode(std::string_view bytes, Clock::time_point now);
+  bool hearsTheLink() const;
   void onScaleLine(const std::string& line, Clock::time_point now);
   void onFirmwareLine(std::string line, Clock::time_point now);
   void startListing(Clock::time_point now);
@@ -61,6 +67,7 @@ class ScaleEngine {
   LineSplitter splitter_;
   FirmwareReceiver firmware_;
   WifiResponder wifi_;
+  std::function<int()> lineRate_;
   Mode mode_ = Mode::scale;
 
   Stage stage_ = Stage::idle;

@@ -48,6 +48,7 @@ class VirtualScale {
   int moduleBaudCode() const;
   int moduleParityCode() const;
   WifiStatus wifiStatus() const;
+  std::vector<std::string> wifiCommands() const;  // what the WiFi module heard, in order
 
   void stop();
 
