@@ -193,6 +193,8 @@ bool WiFiModule::JoinNetwork() {
     }
     text += "\r\n";
   });
+  // A new command: what an earlier one left unread is not its reply.
+  transport_.DiscardReceived();
   if (!transport_.Send(command.Text())) return false;
   command.Wipe();
   const std::string reply = Ask(std::string(), kNoLengthLimit, withBssid ? kJoinWithBssidMs : kJoinMs);
