@@ -40,16 +40,20 @@ void OnStatus(int status) {
   journal.changed.notify_all();
 }
 
+// With the journal's mutex held.
+bool FinalStatusCame() { return !journal.statuses.empty() && journal.statuses.back() != kAlibiHeaderComplete; }
+
 const std::string kColumns = "REC_ID;TIME;NUM;USER_ID;PROD_ID;NET;GROSS;TARE;UNIT;STB\r\n";
 
 std::string Record(int number) {
-  return std::to_string(number) + ";2024-01-0" + std::to_string(number) + ";10:00:0" + std::to_string(number) +
-         ";" + std::to_string(number * 10) + ";U" + std::to_string(number) + ";P" + std::to_string(number) +
+  return std::to_string(number) + ";2024-01-0" + std::to_string(number) + ";10:00:0" + std::to_string(number) + ";" +
+         std::to_string(number * 10) + ";U" + std::to_string(number) + ";P" + std::to_string(number) +
          ";1.25;1.5;0.25;kg;3;1\r\n";
 }
 
 std::vector<std::string> Header(const std::string& count) {
-  return {"Type:WLC 6/A2\r\n", "Serial:123\r\n", "Production date:2021-05-03\r\n", "Records:" + count + "\r\n", kColumns};
+  return {"Type:WLC 6/A2\r\n", "Serial:123\r\n", "Production date:2021-05-03\r\n", "Records:" + count + "\r\n",
+          kColumns};
 }
 
 class AlibiRead : public ::testing::Test {
@@ -71,12 +75,10 @@ class AlibiRead : public ::testing::Test {
     for (const auto& line : lines) transport_->ReplyTimes("Salibinext\r\n", 1, {line});
   }
 
-  // Waits for the final status (1 or 2) and a little more for a second one.
+  // The statuses once the final one (1 or 2) came, with the listener stopped.
   std::vector<int> Statuses() {
     std::unique_lock lock(journal.mutex);
-    journal.changed.wait_for(lock, seconds(10), [] {
-      return !journal.statuses.empty() && journal.statuses.back() != kAlibiHeaderComplete;
-    });
+    journal.changed.wait_for(lock, seconds(10), FinalStatusCame);
     lock.unlock();
     scale_.StopListener();
     lock.lock();
@@ -114,21 +116,37 @@ TEST_F(AlibiRead, ThreeRecordsInListingOrder) {
   EXPECT_EQ(info.info5, kColumns);
 }
 
-TEST_F(AlibiRead, EmptyMemoryReportsHeaderThenEndWithoutProgress) {
-  ScriptListing(Header("0"), {"Malibiprn\r\n"});
+// A header that announces no records: no progress; a record line that
+// still comes ends the read as failed, and stays readable.
+struct CountOfZeroCase {
+  const char* name;
+  std::vector<std::string> lines;
+  std::vector<int> statuses;
+  std::vector<std::int64_t> recordNumbersKept;
+};
+
+void PrintTo(const CountOfZeroCase& listing, std::ostream* out) { *out << listing.name; }
+
+class AlibiCountOfZero : public AlibiRead, public ::testing::WithParamInterface<CountOfZeroCase> {};
+
+TEST_P(AlibiCountOfZero, ReportsHeaderThenItsEndWithoutProgress) {
+  ScriptListing(Header("0"), GetParam().lines);
   scale_.ReadAlibi(OnProgress, OnStatus);
-  EXPECT_EQ(Statuses(), (std::vector<int>{0, 1}));
+  EXPECT_EQ(Statuses(), GetParam().statuses);
   EXPECT_TRUE(Progress().empty());
   EXPECT_EQ(scale_.GetAlibiRecordCount(), 0);
+  const auto& kept = GetParam().recordNumbersKept;
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    EXPECT_EQ(scale_.GetAlibiRecord(static_cast<std::int64_t>(i + 1)).recordNumber, kept[i]);
+  }
+  EXPECT_THROW(scale_.GetAlibiRecord(static_cast<std::int64_t>(kept.size() + 1)), std::out_of_range);
 }
 
-TEST_F(AlibiRead, RecordsUnderACountOfZeroFailButStayReadable) {
-  ScriptListing(Header("0"), {Record(1), "Malibiprn\r\n"});
-  scale_.ReadAlibi(OnProgress, OnStatus);
-  EXPECT_EQ(Statuses(), (std::vector<int>{0, 2}));
-  EXPECT_TRUE(Progress().empty());
-  EXPECT_EQ(scale_.GetAlibiRecord(1).recordNumber, 1);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Records, AlibiCountOfZero,
+    ::testing::Values(CountOfZeroCase{"EmptyMemory", {"Malibiprn\r\n"}, {0, 1}, {}},
+                      CountOfZeroCase{"RecordsAnyway", {Record(2), Record(1), "Malibiprn\r\n"}, {0, 2}, {2}}),
+    [](const ::testing::TestParamInfo<CountOfZeroCase>& listing) { return std::string(listing.param.name); });
 
 TEST_F(AlibiRead, OneMissingAnswerIsAskedForAgain) {
   transport_->ReplyTimes("Salibiprn\r\n", 1, Header("2"));
@@ -157,11 +175,14 @@ class AlibiFailure : public AlibiRead, public ::testing::WithParamInterface<Fail
 TEST_P(AlibiFailure, EndsWithOneFinalStatus) {
   ScriptListing(GetParam().header, GetParam().lines);
   scale_.ReadAlibi(OnProgress, OnStatus);
+  {
+    // Nothing more while the listener may still run, nor when it is stopped.
+    std::unique_lock lock(journal.mutex);
+    ASSERT_TRUE(journal.changed.wait_for(lock, seconds(10), FinalStatusCame));
+    const auto reported = journal.statuses.size();
+    EXPECT_FALSE(journal.changed.wait_for(lock, milliseconds(300), [&] { return journal.statuses.size() > reported; }));
+  }
   EXPECT_EQ(Statuses(), GetParam().statuses);
-  // Nothing more arrives afterwards.
-  std::this_thread::sleep_for(milliseconds(300));
-  std::lock_guard lock(journal.mutex);
-  EXPECT_EQ(journal.statuses, GetParam().statuses);
 }
 
 std::vector<std::string> HeaderUpTo(std::size_t lines) {
@@ -172,8 +193,7 @@ std::vector<std::string> HeaderUpTo(std::size_t lines) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, AlibiFailure,
-    ::testing::Values(FailureCase{"NoAnswer", {}, {}, {2}},
-                      FailureCase{"SilentAfterLine1", HeaderUpTo(1), {}, {2}},
+    ::testing::Values(FailureCase{"NoAnswer", {}, {}, {2}}, FailureCase{"SilentAfterLine1", HeaderUpTo(1), {}, {2}},
                       FailureCase{"SilentAfterLine2", HeaderUpTo(2), {}, {2}},
                       FailureCase{"SilentAfterLine3", HeaderUpTo(3), {}, {2}},
                       FailureCase{"SilentAfterLine4", HeaderUpTo(4), {}, {2}},

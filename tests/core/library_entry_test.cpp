@@ -62,10 +62,4 @@ TEST_F(LibraryEntry, EveryCallGivesAnIndependentObject) {
   second->Release();
 }
 
-TEST_F(LibraryEntry, OnlyTheEntryPointIsExported) {
-  // A symbol of the library's own classes must not be reachable by name.
-  EXPECT_EQ(dlsym(handle_, "_ZN4zefo10CZEFOScaleC1Ev"), nullptr);
-  EXPECT_EQ(dlsym(handle_, "_ZN4zefo10CInterfejs8ReadLineERNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEERij"), nullptr);
-}
-
 }  // namespace

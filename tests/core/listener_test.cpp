@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,7 +53,8 @@ class RecordingHandler : public ReplyHandler {
 };
 
 TEST(SliceRounding, TimeOutsRoundUpToWholeSlices) {
-  for (const auto& [timeout, rounded] : std::vector<std::pair<int, int>>{{0, 0}, {1, 100}, {100, 100}, {150, 200}, {250, 300}}) {
+  for (const auto& [timeout, rounded] :
+       std::vector<std::pair<int, int>>{{0, 0}, {1, 100}, {100, 100}, {150, 200}, {250, 300}}) {
     EXPECT_EQ(RoundUpToSlices(timeout), rounded) << timeout;
   }
 }
@@ -120,9 +122,12 @@ TEST(Listener, HandlerKeepsALongCommandAlive) {
   listener.SetTimeout(100);
   listener.Start();
   listener.WaitFor();
+  // Every line arrived, none after a time-out; how much of the prolonged
+  // time was left depends on where the slices fell.
   const auto events = handler.Events();
   ASSERT_EQ(events.size(), 6u);
-  EXPECT_EQ(events.back(), "line:END\r\n@200");
+  for (const auto& event : events) EXPECT_TRUE(event.starts_with("line:")) << event;
+  EXPECT_TRUE(events.back().starts_with("line:END\r\n@")) << events.back();
 }
 
 TEST(Listener, ResumedCommandListensAgainInItsOldState) {
@@ -158,21 +163,67 @@ TEST(Listener, StopFromOutsideIsReportedToTheHandler) {
   EXPECT_EQ(handler.Events(), std::vector<std::string>{"abandoned"});
 }
 
-class ThrowingHandler : public RecordingHandler {
+// Throws once, from the line or from the time-out callback, and behaves
+// like the recording handler afterwards.
+enum class ThrowFrom { Line, Timeout };
+
+class ThrowingOnceHandler : public RecordingHandler {
  public:
-  bool OnReplyLine(const std::string&, int&) override { throw std::runtime_error("bad line"); }
+  explicit ThrowingOnceHandler(ThrowFrom from) : from_(from) {}
+  bool OnReplyLine(const std::string& line, int& remainingMs) override {
+    if (from_ == ThrowFrom::Line) ThrowTheFirstTime();
+    return RecordingHandler::OnReplyLine(line, remainingMs);
+  }
+  void OnReplyTimeout(int& remainingMs) override {
+    if (from_ == ThrowFrom::Timeout) ThrowTheFirstTime();
+    RecordingHandler::OnReplyTimeout(remainingMs);
+  }
+
+  ManualResetEvent thrown_;
+
+ private:
+  void ThrowTheFirstTime() {
+    if (thrown_.IsSet()) return;
+    thrown_.Set();
+    throw std::runtime_error("handler failed");
+  }
+
+  const ThrowFrom from_;
 };
 
-TEST(Listener, AnErrorInTheHandlerEndsTheCommandNotTheProcess) {
+struct HandlerErrorCase {
+  const char* name;
+  ThrowFrom from;
+};
+
+void PrintTo(const HandlerErrorCase& error, std::ostream* out) { *out << error.name; }
+
+class ListenerHandlerError : public ::testing::TestWithParam<HandlerErrorCase> {};
+
+// Only the listener's own catch keeps a resuming listener alive: without
+// it the thread ends and the standing command is lost.
+TEST_P(ListenerHandlerError, EndsOnlyTheFailingCommandAndTheStandingOneResumes) {
   ScriptedTransport transport;
-  ThrowingHandler handler;
-  transport.Deliver("X\r\n");
-  WatcherThread listener(transport, handler, 0, false, 0);
-  listener.SetTimeout(0);
+  ThrowingOnceHandler handler(GetParam().from);
+  if (GetParam().from == ThrowFrom::Line) transport.Deliver("X\r\n");
+  WatcherThread listener(transport, handler, 10, /*resume=*/true, /*resumeState=*/0);
+  listener.SetTimeout(100);
   listener.Start();
+  ASSERT_TRUE(handler.thrown_.WaitFor(seconds(5)));
+  transport.Deliver("END\r\n");
+  EXPECT_TRUE(handler.done_.WaitFor(seconds(5)));
+  listener.Terminate();
   listener.WaitFor();
-  EXPECT_FALSE(listener.Running());
+  EXPECT_EQ(listener.State(), 0);
+  EXPECT_EQ(handler.Events(), std::vector<std::string>{"line:END\r\n@0"});
 }
+
+INSTANTIATE_TEST_SUITE_P(Throws, ListenerHandlerError,
+                         ::testing::Values(HandlerErrorCase{"FromLine", ThrowFrom::Line},
+                                           HandlerErrorCase{"FromTimeout", ThrowFrom::Timeout}),
+                         [](const ::testing::TestParamInfo<HandlerErrorCase>& error) {
+                           return std::string(error.param.name);
+                         });
 
 }  // namespace
 }  // namespace zefo

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "core/zefo_scale.h"
@@ -84,13 +85,39 @@ TEST_F(ScaleCommands, Sx3WithoutReplyIsInvalid) {
   EXPECT_EQ(reading.unit, 0);
 }
 
-TEST_F(ScaleCommands, Sx3ReadsStabilityAndUnit) {
-  transport_->ReplyTo("Sx3\r\n", {" 12.50 kg S\r\n"});
+// One Sx3 reply (at most 16 bytes) and the reading it gives. The value is
+// read only when the reply holds the "H" mark, from its second character
+// up to the last two.
+struct Sx3Case {
+  const char* name;
+  const char* reply;
+  int stable;
+  double value;
+  int unit;
+};
+
+void PrintTo(const Sx3Case& reply, std::ostream* out) { *out << reply.name; }
+
+class Sx3Reply : public ScaleCommands, public ::testing::WithParamInterface<Sx3Case> {};
+
+TEST_P(Sx3Reply, GivesTheReading) {
+  transport_->ReplyTo("Sx3\r\n", {GetParam().reply});
   const WeightReading reading = scale_.QuerySx3(100);
   EXPECT_TRUE(reading.valid);
-  EXPECT_EQ(reading.stable, 1);
-  EXPECT_EQ(reading.unit, 4);
+  EXPECT_TRUE(reading.inLimits);
+  EXPECT_EQ(reading.stable, GetParam().stable);
+  EXPECT_EQ(reading.value, GetParam().value);
+  EXPECT_EQ(reading.unit, GetParam().unit);
+  EXPECT_EQ(reading.reserved, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Replies, Sx3Reply,
+                         ::testing::Values(Sx3Case{"HoldMark", "H   12.50 kg\r\n", 0, 12.5, 4},
+                                           Sx3Case{"HoldMarkAndStable", "H  7.25 g S\r\n", 1, 7.25, 3},
+                                           Sx3Case{"LowerCaseMarks", "h 0.5 lb s\r\n", 1, 0.5, 5},
+                                           Sx3Case{"HoldMarkWithoutNumber", "H  kg\r\n", 0, 0, 4},
+                                           Sx3Case{"NoHoldMarkNoValue", " 12.50 kg S\r\n", 1, 0, 4}),
+                         [](const ::testing::TestParamInfo<Sx3Case>& reply) { return std::string(reply.param.name); });
 
 // SI readings arrive through a plain function: keep them here.
 std::mutex readingsMutex;  // guards readings

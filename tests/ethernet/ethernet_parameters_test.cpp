@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "net_peers.h"
 #include "transports/ethernet.h"
 
@@ -48,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // No module service while closed: nobody to pass the rate or parity to.
                       SetCase{"baud", "9600", false, "?"}, SetCase{"parity", "E", false, "<none>"},
                       SetCase{"parity", "e", false, "<none>"}, SetCase{"bits", "8", false, "<none>"},
-                      SetCase{"ConnectionKind", "2", false, "<none>"}));
+                      SetCase{"ConnectionKind", "2", false, "<none>"}),
+    [](const ::testing::TestParamInfo<SetCase>& c) { return ParameterCaseName(c.param.name, c.param.value); });
 
 struct GetCase {
   const char* name;
@@ -68,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(Defaults, EthernetNewTransport,
                          ::testing::Values(GetCase{"ip", "0"}, GetCase{"port", "0"}, GetCase{"broadcastip", ""},
                                            GetCase{"lasterror", ""}, GetCase{"baud", "?"}, GetCase{"owner", "?"},
                                            GetCase{"mac", "?"}, GetCase{"firmVer", "?"}, GetCase{"parity", "<none>"},
-                                           GetCase{"comports", "<none>"}));
+                                           GetCase{"comports", "<none>"}),
+                         [](const ::testing::TestParamInfo<GetCase>& c) { return std::string(c.param.name); });
 
 class EthernetPortText : public ::testing::TestWithParam<const char*> {};
 
@@ -79,7 +82,8 @@ TEST_P(EthernetPortText, ThatIsNoWholeNumberThrowsAndKeepsThePort) {
   EXPECT_STREQ(transport.GetParameter("port"), "4001");
 }
 
-INSTANTIATE_TEST_SUITE_P(NotNumbers, EthernetPortText, ::testing::Values("abc", "12abc", "", "4.5", "99999999999"));
+INSTANTIATE_TEST_SUITE_P(NotNumbers, EthernetPortText, ::testing::Values("abc", "12abc", "", "4.5", "99999999999"),
+                         [](const ::testing::TestParamInfo<const char*>& text) { return CaseName(text.param); });
 
 // The protocol in force shows at Open: towards a TCP port that refuses,
 // TCP fails while UDP (which connects nothing) opens.
@@ -112,7 +116,14 @@ INSTANTIATE_TEST_SUITE_P(Settings, EthernetProtocolChoice,
                                            ProtocolCase{{{"routing", "broadcast"}}, true},
                                            ProtocolCase{{{"routing", "broadcast"}, {"protokol", "tcp"}}, false},
                                            ProtocolCase{{{"protokol", "udp"}, {"routing", "unicast"}}, true},
-                                           ProtocolCase{{{"routing", "broadcast"}, {"routing", "unicast"}}, true}));
+                                           ProtocolCase{{{"routing", "broadcast"}, {"routing", "unicast"}}, true}),
+                         [](const ::testing::TestParamInfo<ProtocolCase>& c) {
+                           std::string name = "defaults";
+                           for (const auto& [setting, value] : c.param.settings) {
+                             name += "_" + ParameterCaseName(setting, value);
+                           }
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace zefo::testing

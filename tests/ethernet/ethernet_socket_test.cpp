@@ -50,8 +50,15 @@ struct FailureCase {
   const char* what;
   std::function<bool(CEthernet&, std::uint16_t refusingPort)> act;
   int code;
+  // How "lasterror" starts; "{port}" stands for the refusing port.
   std::string reasonStart;
 };
+
+std::string WithPort(std::string text, std::uint16_t port) {
+  const auto at = text.find("{port}");
+  if (at != std::string::npos) text.replace(at, 6, std::to_string(port));
+  return text;
+}
 
 std::ostream& operator<<(std::ostream& out, const FailureCase& c) { return out << c.what; }
 
@@ -66,50 +73,42 @@ TEST_P(EthernetFailure, AnswersFalseLogsOneLineAndSaysWhy) {
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
   EXPECT_TRUE(log.ends_with(" " + std::to_string(GetParam().code) + " \r\r\n")) << log;
   const std::string reason = Parameter(transport, "lasterror");
-  EXPECT_TRUE(reason.starts_with(GetParam().reasonStart)) << reason;
+  EXPECT_TRUE(reason.starts_with(WithPort(GetParam().reasonStart, refusing.Port()))) << reason;
 }
 
-INSTANTIATE_TEST_SUITE_P(Failures, EthernetFailure,
-                         ::testing::Values(FailureCase{"tcp connect refused",
-                                                       [](CEthernet& ethernet, std::uint16_t port) {
-                                                         ethernet.SetParameter("ip", "127.0.0.1");
-                                                         ethernet.SetParameter("port", std::to_string(port).c_str());
-                                                         return ethernet.Open();
-                                                       },
-                                                       ECONNREFUSED, "connection refused by 127.0.0.1:"},
-                                           FailureCase{"bad address text",
-                                                       [](CEthernet& ethernet, std::uint16_t) {
-                                                         ethernet.SetParameter("ip", "abc");
-                                                         ethernet.SetParameter("port", "5000");
-                                                         return ethernet.Open();
-                                                       },
-                                                       EINVAL, "bad address text 'abc'"},
-                                           FailureCase{"host name instead of address",
-                                                       [](CEthernet& ethernet, std::uint16_t) {
-                                                         ethernet.SetParameter("ip", "localhost");
-                                                         ethernet.SetParameter("protokol", "udp");
-                                                         return ethernet.Open();
-                                                       },
-                                                       EINVAL, "bad address text 'localhost'"},
-                                           FailureCase{"send while closed",
-                                                       [](CEthernet& ethernet, std::uint16_t) {
-                                                         return ethernet.Send("ST\r\n");
-                                                       },
-                                                       ENOTCONN, "cannot send: the connection is not open"}),
-                         [](const auto& testInfo) {
-                           std::string name = testInfo.param.what;
-                           std::replace(name.begin(), name.end(), ' ', '_');
-                           return name;
-                         });
-
-TEST_F(EthernetSockets, RefusedConnectNamesTheAddressAndWhatToCheck) {
-  RefusingPort refusing;
-  CEthernet transport;
-  Configure(transport, "127.0.0.1", refusing.Port());
-  EXPECT_FALSE(transport.Open());
-  EXPECT_EQ(Parameter(transport, "lasterror"), "connection refused by 127.0.0.1:" + std::to_string(refusing.Port()) +
-                                                   ": is the module on and the port right?");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Failures, EthernetFailure,
+    ::testing::Values(FailureCase{"tcp connect refused",
+                                  [](CEthernet& ethernet, std::uint16_t port) {
+                                    ethernet.SetParameter("ip", "127.0.0.1");
+                                    ethernet.SetParameter("port", std::to_string(port).c_str());
+                                    return ethernet.Open();
+                                  },
+                                  ECONNREFUSED,
+                                  "connection refused by 127.0.0.1:{port}: is the module on and the "
+                                  "port right?"},
+                      FailureCase{"bad address text",
+                                  [](CEthernet& ethernet, std::uint16_t) {
+                                    ethernet.SetParameter("ip", "abc");
+                                    ethernet.SetParameter("port", "5000");
+                                    return ethernet.Open();
+                                  },
+                                  EINVAL, "bad address text 'abc'"},
+                      FailureCase{"host name instead of address",
+                                  [](CEthernet& ethernet, std::uint16_t) {
+                                    ethernet.SetParameter("ip", "localhost");
+                                    ethernet.SetParameter("protokol", "udp");
+                                    return ethernet.Open();
+                                  },
+                                  EINVAL, "bad address text 'localhost'"},
+                      FailureCase{"send while closed",
+                                  [](CEthernet& ethernet, std::uint16_t) { return ethernet.Send("ST\r\n"); }, ENOTCONN,
+                                  "cannot send: the connection is not open"}),
+    [](const auto& testInfo) {
+      std::string name = testInfo.param.what;
+      std::replace(name.begin(), name.end(), ' ', '_');
+      return name;
+    });
 
 // A reason belongs to the failure it explains: the next Open that works
 // leaves none behind.
@@ -258,10 +257,11 @@ TEST_F(EthernetSockets, ReceiveReturnsAtOnceWhenTextIsWaiting) {
   ASSERT_TRUE(transport.Send("SI\r\n"));
   const auto request = scale.Receive(Milliseconds(5000));
   ASSERT_TRUE(request);
-  // Each round the block is already waiting when Receive is called; with a
-  // 100 ms stall per call the rounds would take two seconds together.
+  // Each round the block is already waiting when Receive is called. A call
+  // that lasts its whole 100 ms wait stalled; a busy machine may stretch a
+  // few calls that far, a stall in every call cannot come from load alone.
   constexpr int kRounds = 20;
-  std::chrono::steady_clock::duration inReceive{};
+  int stalled = 0;
   for (int round = 1; round <= kRounds; ++round) {
     scale.SendTo("x", request->address, request->port);
     ASSERT_TRUE(WaitUntil([&] { return Parameter(transport, "broadcastip").size() == std::size_t(round) * 11; }));
@@ -269,10 +269,10 @@ TEST_F(EthernetSockets, ReceiveReturnsAtOnceWhenTextIsWaiting) {
     std::string out;
     int count = 1;
     transport.Receive(out, count);
-    inReceive += std::chrono::steady_clock::now() - start;
+    if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(100)) ++stalled;
     ASSERT_EQ(out, "x");
   }
-  EXPECT_LT(inReceive, std::chrono::milliseconds(1000));
+  EXPECT_LT(stalled, kRounds / 2);
 }
 
 TEST_F(EthernetSockets, ReceiveOnASilentConnectionWaitsAndDeliversNothing) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "case_names.h"
 #include "modules/tibbo_service.h"
 
 namespace zefo {
@@ -24,7 +25,10 @@ INSTANTIATE_TEST_SUITE_P(Replies, TibboBaudReply,
                          ::testing::Values(BaudReplyCase{"A0", 1200}, BaudReplyCase{"A3", 9600},
                                            BaudReplyCase{"A7", 115200}, BaudReplyCase{"A8", 0}, BaudReplyCase{"A9", 0},
                                            BaudReplyCase{"A", 0}, BaudReplyCase{"", 0}, BaudReplyCase{"Ax", 0},
-                                           BaudReplyCase{"A35", 9600}));
+                                           BaudReplyCase{"A35", 9600}),
+                         [](const ::testing::TestParamInfo<BaudReplyCase>& c) {
+                           return testing::CaseName(c.param.reply);
+                         });
 
 struct StatusCase {
   const char* status;
@@ -48,7 +52,10 @@ INSTANTIATE_TEST_SUITE_P(Replies, TibboStatusReply,
                                            // One slash: everything before it, acceptance character included.
                                            StatusCase{"Amac/owner", "Amac", "mac"}, StatusCase{"Anoslash", "", ""},
                                            StatusCase{"", "?", "?"}, StatusCase{"A//N", "", ""},
-                                           StatusCase{"/owner/N", "owner", ""}));
+                                           StatusCase{"/owner/N", "owner", ""}),
+                         [](const ::testing::TestParamInfo<StatusCase>& c) {
+                           return testing::CaseName(c.param.status);
+                         });
 
 TEST(TibboParityCode, EvenOneOddTwoAnythingElseZero) {
   EXPECT_EQ(ParityCode('E'), 1u);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "net_peers.h"
 #include "transports/ethernet.h"
 #include "zefosim/virtual_scale.h"
@@ -45,6 +46,7 @@ struct SetCase {
   const char* value;
   bool accepted;
   Commands sent;
+  int rateAfter;  // the rate the transport holds afterwards
 };
 
 std::ostream& operator<<(std::ostream& out, const SetCase& c) { return out << c.name << '=' << c.value; }
@@ -55,23 +57,19 @@ TEST_P(ModuleServiceSet, SendsTheModuleItsCodeAndAnswersItsVerdict) {
   const SetCase& c = GetParam();
   EXPECT_EQ(transport_.SetParameter(c.name, c.value), c.accepted);
   EXPECT_EQ(scale_.moduleCommands(), c.sent);
+  EXPECT_EQ(transport_.BaudRate(), c.rateAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, ModuleServiceSet,
-    ::testing::Values(SetCase{"baud", "9600", true, {"PBR3"}}, SetCase{"baud", "115200", true, {"PBR7"}},
-                      SetCase{"baud", "1200", true, {"PBR0"}},
+    ::testing::Values(SetCase{"baud", "9600", true, {"PBR3"}, 9600}, SetCase{"baud", "115200", true, {"PBR7"}, 115200},
+                      SetCase{"baud", "57600", true, {"PBR6"}, 57600}, SetCase{"baud", "1200", true, {"PBR0"}, 1200},
                       // Not a rate of the table: the stored rate's code goes again.
-                      SetCase{"baud", "14400", true, {"PBR3"}}, SetCase{"baud", "fast", true, {"PBR3"}},
-                      SetCase{"parity", "E", true, {"PPR1"}}, SetCase{"parity", "O", true, {"PPR2"}},
-                      SetCase{"parity", "N", true, {"PPR0"}}, SetCase{"parity", "e", false, {}},
-                      SetCase{"parity", "EE", false, {}}));
-
-TEST_F(ModuleServiceOnTheVirtualScale, BaudSetReachesTheModule) {
-  ASSERT_TRUE(transport_.SetParameter("baud", "57600"));
-  EXPECT_EQ(scale_.moduleBaudCode(), 6);
-  EXPECT_EQ(transport_.BaudRate(), 57600);
-}
+                      SetCase{"baud", "14400", true, {"PBR3"}, 9600}, SetCase{"baud", "fast", true, {"PBR3"}, 9600},
+                      SetCase{"parity", "E", true, {"PPR1"}, 9600}, SetCase{"parity", "O", true, {"PPR2"}, 9600},
+                      SetCase{"parity", "N", true, {"PPR0"}, 9600}, SetCase{"parity", "e", false, {}, 9600},
+                      SetCase{"parity", "EE", false, {}, 9600}),
+    [](const ::testing::TestParamInfo<SetCase>& c) { return ParameterCaseName(c.param.name, c.param.value); });
 
 struct ReadCase {
   const char* name;
@@ -91,7 +89,8 @@ TEST_P(ModuleServiceRead, AsksTheModule) {
 INSTANTIATE_TEST_SUITE_P(Reads, ModuleServiceRead,
                          ::testing::Values(ReadCase{"baud", "9600", {"L", "GBR", "O"}},
                                            ReadCase{"mac", "0.36.119.87.3.211", {"X"}},
-                                           ReadCase{"owner", "ZEFO", {"X"}}, ReadCase{"firmVer", "3.66", {"V"}}));
+                                           ReadCase{"owner", "ZEFO", {"X"}}, ReadCase{"firmVer", "3.66", {"V"}}),
+                         [](const ::testing::TestParamInfo<ReadCase>& c) { return std::string(c.param.name); });
 
 TEST_F(ModuleServiceOnTheVirtualScale, EndsWithTheConnection) {
   ASSERT_TRUE(transport_.Close());

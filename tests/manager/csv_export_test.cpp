@@ -1,9 +1,12 @@
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 #include "csvexport.h"
 #include "record_reading.h"
@@ -13,7 +16,7 @@
 namespace {
 
 const QLocale kPolish(QLocale::Polish, QLocale::Poland);
-const ColumnTitles kPolishTitles{"Data_Czas", "Netto", "Brutto",     "Tara",      "Numer",
+const ColumnTitles kPolishTitles{"Data_Czas",      "Netto",       "Brutto",    "Tara",      "Numer",
                                  "ID_uzytkownika", "ID_produktu", "Jednostka", "Stabilnosc"};
 const QString kHeader = "REC_ID;TIME;NUM;USER_ID;PROD_ID;NET;GROSS;TARE;UNIT;STB\r\n";
 const std::string kTitleLine =
@@ -67,9 +70,7 @@ class CsvExportTest : public ::testing::Test {
   RecordTableModel model;
 };
 
-TEST_F(CsvExportTest, WritesTitleAndRowsByteForByte) {
-  EXPECT_EQ(Export(), kTitleLine + kFirstLine + kSecondLine);
-}
+TEST_F(CsvExportTest, WritesTitleAndRowsByteForByte) { EXPECT_EQ(Export(), kTitleLine + kFirstLine + kSecondLine); }
 
 TEST_F(CsvExportTest, WritesOnlyTheRowsThatPassTheFilter) {
   const std::pair<const char*, std::string> cases[] = {
@@ -81,6 +82,42 @@ TEST_F(CsvExportTest, WritesOnlyTheRowsThatPassTheFilter) {
     SetFilter(filter);
     EXPECT_EQ(Export(), expected) << filter;
   }
+}
+
+// Several megabytes go through the writer's buffer more than once: every
+// line must reach the file once, in order. The expected lines are composed
+// here from the values, not by the product's cell formatting.
+TEST_F(CsvExportTest, ExportOfSeveralMegabytesKeepsEveryLineOnce) {
+  constexpr int kRows = 60000;
+  std::vector<std::string> expected = {kTitleLine, kFirstLine, kSecondLine};
+  const auto twoDigits = [](int value) { return (value < 10 ? "0" : "") + std::to_string(value); };
+  for (int i = 1; i <= kRows; ++i) {
+    const int day = 1 + i % 28, month = 1 + i % 12, hour = 1 + i % 23, minute = i % 60, second = i * 7 % 60;
+    const std::string date = "2024-" + twoDigits(month) + "-" + twoDigits(day);
+    const std::string time = twoDigits(hour) + ":" + twoDigits(minute) + ":" + twoDigits(second);
+    const std::string user = "U" + std::to_string(i), product = "P" + std::to_string(i % 97);
+    const int whole = i % 1000;
+    const AlibiRecord record{
+        100 + i, date.c_str(), time.c_str(), i, user.c_str(), product.c_str(), whole + 0.25f, whole + 1.25f, 1.0f, 4,
+        2,       i % 2 == 0};
+    AppendRecord(model.TableForAppending(), record, {"Tak", "Nie"}, kPolish);
+    // The Polish short date writes the day without a leading zero.
+    expected.push_back(std::to_string(100 + i) + ";" + std::to_string(day) + "." + twoDigits(month) + ".2024 " + time +
+                       ";" + std::to_string(i) + ";" + user + ";" + product + ";" + std::to_string(whole) + ",25;" +
+                       std::to_string(whole + 1) + ",25;1;kg;" + (i % 2 == 0 ? "Tak" : "Nie") + ";\r\n");
+  }
+  SetFilter("");
+
+  const std::string contents = Export();
+  ASSERT_GT(contents.size(), std::size_t{3} << 20);
+  std::size_t line = 0;
+  std::size_t start = 0;
+  for (std::size_t end; (end = contents.find("\r\n", start)) != std::string::npos; start = end + 2, ++line) {
+    ASSERT_LT(line, expected.size()) << "more lines than rows";
+    ASSERT_EQ(contents.substr(start, end + 2 - start), expected[line]) << "line " << line + 1;
+  }
+  EXPECT_EQ(start, contents.size()) << "text after the last line end";
+  EXPECT_EQ(line, expected.size());
 }
 
 TEST_F(CsvExportTest, ReplacesAnExistingFile) {

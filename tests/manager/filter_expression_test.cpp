@@ -1,6 +1,9 @@
+#include "filter_expression.h"
+
 #include <gtest/gtest.h>
 
-#include "filter_expression.h"
+#include <string>
+
 #include "record_reading.h"
 #include "record_table.h"
 
@@ -9,10 +12,10 @@ namespace {
 const QLocale kPolish(QLocale::Polish, QLocale::Poland);
 const QLocale kEnglish(QLocale::English, QLocale::UnitedStates);
 
-const ColumnTitles kPolishTitles{"Data_Czas", "Netto", "Brutto",     "Tara",      "Numer",
+const ColumnTitles kPolishTitles{"Data_Czas",      "Netto",       "Brutto",    "Tara",      "Numer",
                                  "ID_uzytkownika", "ID_produktu", "Jednostka", "Stabilnosc"};
-const ColumnTitles kEnglishTitles{"Date_Time", "Net", "Gross", "Tare", "Number", "UserID", "ProductID", "Unit",
-                                  "Stability"};
+const ColumnTitles kEnglishTitles{"Date_Time", "Net",       "Gross", "Tare",     "Number",
+                                  "UserID",    "ProductID", "Unit",  "Stability"};
 const QString kHeader = "REC_ID;TIME;NUM;USER_ID;PROD_ID;NET;GROSS;TARE;UNIT;STB\r\n";
 
 struct Row {
@@ -26,10 +29,8 @@ struct Row {
 
 // Records around a midnight, with texts that look like the grammar.
 const Row kRows[] = {
-    {1, "2024-06-28", "00:00:00", 1.0f, "FLOUR25", "ADMIN"},
-    {2, "2024-06-28", "12:30:00", 1.5f, "B1047", "OP7"},
-    {3, "2024-06-29", "00:00:00", 2.25f, "O'BRIEN", "QC1"},
-    {4, "2024-06-29", "00:00:01", 7.0f, "salt and 7", "U7"},
+    {1, "2024-06-28", "00:00:00", 1.0f, "FLOUR25", "ADMIN"}, {2, "2024-06-28", "12:30:00", 1.5f, "B1047", "OP7"},
+    {3, "2024-06-29", "00:00:00", 2.25f, "O'BRIEN", "QC1"},  {4, "2024-06-29", "00:00:01", 7.0f, "salt and 7", "U7"},
     {5, "2024-06-27", "23:59:59", 0.5f, "100%", "admin"},
 };
 
@@ -64,6 +65,8 @@ struct FilterCase {
   std::vector<std::int64_t> passing;
 };
 
+void PrintTo(const FilterCase& c, std::ostream* out) { *out << c.expression; }
+
 class PolishFilter : public ::testing::TestWithParam<FilterCase> {};
 
 TEST_P(PolishFilter, LetsExactlyTheMatchingRowsPass) {
@@ -77,12 +80,9 @@ TEST_P(PolishFilter, LetsExactlyTheMatchingRowsPass) {
 INSTANTIATE_TEST_SUITE_P(
     Expressions, PolishFilter,
     ::testing::Values(
-        FilterCase{"Empty", "", {1, 2, 3, 4, 5}},
-        FilterCase{"MassFromIsInclusive", "Netto>=1,500000", {2, 3, 4}},
-        FilterCase{"MassToIsInclusive", "Netto<=1,500000", {1, 2, 5}},
-        FilterCase{"WholeMass", "Netto>=7", {4}},
-        FilterCase{"GrossColumn", "Brutto<=11", {1, 5}},
-        FilterCase{"Contains", "ID_produktu like '%7%'", {2, 4}},
+        FilterCase{"Empty", "", {1, 2, 3, 4, 5}}, FilterCase{"MassFromIsInclusive", "Netto>=1,500000", {2, 3, 4}},
+        FilterCase{"MassToIsInclusive", "Netto<=1,500000", {1, 2, 5}}, FilterCase{"WholeMass", "Netto>=7", {4}},
+        FilterCase{"GrossColumn", "Brutto<=11", {1, 5}}, FilterCase{"Contains", "ID_produktu like '%7%'", {2, 4}},
         FilterCase{"ContainsIsCaseSensitive", "ID_uzytkownika like '%admin%'", {5}},
         FilterCase{"MassAndProduct", "Netto>=1,500000 and ID_produktu like '%7%'", {2, 4}},
         FilterCase{"DoubledApostrophe", "ID_produktu like '%O''B%'", {3}},
@@ -92,8 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "Data_Czas>='28.06.2024 00:00:00' and Data_Czas<='29.06.2024 00:00:00'",
                    {1, 2, 3}},
         FilterCase{"DateFromOnly", "Data_Czas>='29.06.2024 00:00:01'", {4}},
-        FilterCase{"RecordRange", "RecID>=2 and RecID<=4", {2, 3, 4}},
-        FilterCase{"NoRowPasses", "RecID>=6", {}},
+        FilterCase{"RecordRange", "RecID>=2 and RecID<=4", {2, 3, 4}}, FilterCase{"NoRowPasses", "RecID>=6", {}},
         FilterCase{"AllPieces",
                    "Data_Czas>='28.06.2024 00:00:00' and Data_Czas<='29.06.2024 23:59:59' and "
                    "ID_produktu like '%7%' and ID_uzytkownika like '%7%' and Netto>=1,000000 and "
@@ -109,11 +108,18 @@ TEST(EnglishFilter, ReadsTheEnglishFormats) {
   EXPECT_EQ(PassingIds(table), (std::vector<std::int64_t>{2, 3}));
 }
 
-class MalformedFilter : public ::testing::TestWithParam<const char*> {};
+struct MalformedCase {
+  const char* name;
+  const char* expression;
+};
+
+void PrintTo(const MalformedCase& c, std::ostream* out) { *out << c.expression; }
+
+class MalformedFilter : public ::testing::TestWithParam<MalformedCase> {};
 
 TEST_P(MalformedFilter, IsRejectedAndLetsNoRowPass) {
   RecordTable table = MakeTable(kPolishTitles, kPolish);
-  table.SetFilter(QString::fromUtf8(GetParam()), true, kPolish);
+  table.SetFilter(QString::fromUtf8(GetParam().expression), true, kPolish);
   table.Refilter();
   EXPECT_FALSE(table.FilterError().isEmpty());
   EXPECT_EQ(table.PassingCount(), 0u);
@@ -121,13 +127,22 @@ TEST_P(MalformedFilter, IsRejectedAndLetsNoRowPass) {
 
 INSTANTIATE_TEST_SUITE_P(
     Expressions, MalformedFilter,
-    ::testing::Values("Netto>=1.5",  // the point is not the Polish decimal separator
-                      "Netto>1", "Netto=1", "Netto >= 1", "Nieznana>=1", "netto>=1", "ID_produktu>=5",
-                      "Netto like '%1%'", "ID_produktu like 'FLOUR'", "ID_produktu like '%FLOUR",
-                      "ID_produktu like '%O'B%'", "RecID>=abc", "RecID>=1,5", "RecID>=99999999999999999999",
-                      "RecID>=1 or RecID<=2", "RecID>=1 and ", "RecID>=1 AND RecID<=2", " and RecID>=1",
-                      "RecID>=1; drop", "Data_Czas>=28.06.2024", "Data_Czas>='32.13.2024 00:00:00'",
-                      "Data_Czas>='nonsense'", "(RecID>=1)"));
+    ::testing::Values(
+        // The point is not the Polish decimal separator.
+        MalformedCase{"MassWithPoint", "Netto>=1.5"}, MalformedCase{"GreaterThan", "Netto>1"},
+        MalformedCase{"Equals", "Netto=1"}, MalformedCase{"BlanksAroundOperator", "Netto >= 1"},
+        MalformedCase{"UnknownColumn", "Nieznana>=1"}, MalformedCase{"ColumnInLowerCase", "netto>=1"},
+        MalformedCase{"TextColumnCompared", "ID_produktu>=5"}, MalformedCase{"MassColumnLike", "Netto like '%1%'"},
+        MalformedCase{"LikeWithoutPercents", "ID_produktu like 'FLOUR'"},
+        MalformedCase{"LikeUnclosed", "ID_produktu like '%FLOUR"},
+        MalformedCase{"LoneApostrophe", "ID_produktu like '%O'B%'"}, MalformedCase{"RecordWord", "RecID>=abc"},
+        MalformedCase{"RecordFraction", "RecID>=1,5"}, MalformedCase{"RecordTooLarge", "RecID>=99999999999999999999"},
+        MalformedCase{"Or", "RecID>=1 or RecID<=2"}, MalformedCase{"TrailingAnd", "RecID>=1 and "},
+        MalformedCase{"AndInCapitals", "RecID>=1 AND RecID<=2"}, MalformedCase{"LeadingAnd", " and RecID>=1"},
+        MalformedCase{"Semicolon", "RecID>=1; drop"}, MalformedCase{"DateUnquoted", "Data_Czas>=28.06.2024"},
+        MalformedCase{"DateOutOfRange", "Data_Czas>='32.13.2024 00:00:00'"},
+        MalformedCase{"DateWord", "Data_Czas>='nonsense'"}, MalformedCase{"Parentheses", "(RecID>=1)"}),
+    [](const ::testing::TestParamInfo<MalformedCase>& c) { return std::string(c.param.name); });
 
 TEST(FilterParse, ReadsEachPieceIntoItsCondition) {
   const auto columns = BuildColumns(kHeader, kPolishTitles);
@@ -186,6 +201,8 @@ struct BuildCase {
   int invalidMassBounds;
 };
 
+void PrintTo(const BuildCase& c, std::ostream* out) { *out << c.name; }
+
 class FilterBuild : public ::testing::TestWithParam<BuildCase> {};
 
 TEST_P(FilterBuild, WritesThePiecesInOrder) {
@@ -202,61 +219,55 @@ FilterControls With(void (*set)(FilterControls&)) {
 
 INSTANTIATE_TEST_SUITE_P(
     Controls, FilterBuild,
-    ::testing::Values(
-        BuildCase{"Nothing", FilterControls{}, "", 0},
-        BuildCase{"MassWithPolishComma", With([](FilterControls& c) { c.massFrom = "12,5"; }), "Netto>=12,500000", 0},
-        BuildCase{"MassWithPointIsRefused", With([](FilterControls& c) { c.massFrom = "12.5"; }), "", 1},
-        BuildCase{"NegativeAndWordMasses",
-                  With([](FilterControls& c) {
-                    c.massFrom = "-1";
-                    c.massTo = "abc";
-                  }),
-                  "", 2},
-        BuildCase{"MassGoesToTheChosenColumn",
-                  With([](FilterControls& c) {
-                    c.massColumn = 2;
-                    c.massTo = "3";
-                  }),
-                  "Tara<=3,000000", 0},
-        BuildCase{"NoMassColumnChosen",
-                  With([](FilterControls& c) {
-                    c.massColumn = -1;
-                    c.massFrom = "3";
-                  }),
-                  "", 0},
-        BuildCase{"RecordBounds",
-                  With([](FilterControls& c) {
-                    c.recordFrom = "5";
-                    c.recordTo = "10";
-                  }),
-                  "RecID>=5 and RecID<=10", 0},
-        BuildCase{"RecordBoundsNotAboveZeroAreIgnored",
-                  With([](FilterControls& c) {
-                    c.recordFrom = "0";
-                    c.recordTo = "x";
-                  }),
-                  "", 0},
-        BuildCase{"ApostrophesAreDoubled", With([](FilterControls& c) { c.product = "O'B"; }),
-                  "ID_produktu like '%O''B%'", 0},
-        BuildCase{"Everything",
-                  With([](FilterControls& c) {
-                    c.fromOn = true;
-                    c.fromDate = QDate(2024, 6, 28);
-                    c.fromTime = QTime(0, 0);
-                    c.toOn = true;
-                    c.toDate = QDate(2024, 6, 29);
-                    c.toTime = QTime(8, 5, 9);
-                    c.product = "7";
-                    c.user = "OP";
-                    c.massFrom = "1,5";
-                    c.massTo = "2";
-                    c.recordFrom = "1";
-                    c.recordTo = "9";
-                  }),
-                  "Data_Czas>='28.06.2024 00:00:00' and Data_Czas<='29.06.2024 08:05:09' and "
-                  "ID_produktu like '%7%' and ID_uzytkownika like '%OP%' and Netto>=1,500000 and "
-                  "Netto<=2,000000 and RecID>=1 and RecID<=9",
-                  0}),
+    ::testing::Values(BuildCase{"Nothing", FilterControls{}, "", 0},
+                      BuildCase{"MassWithPolishComma", With([](FilterControls& c) { c.massFrom = "12,5"; }),
+                                "Netto>=12,500000", 0},
+                      BuildCase{"MassWithPointIsRefused", With([](FilterControls& c) { c.massFrom = "12.5"; }), "", 1},
+                      BuildCase{"NegativeAndWordMasses", With([](FilterControls& c) {
+                                  c.massFrom = "-1";
+                                  c.massTo = "abc";
+                                }),
+                                "", 2},
+                      BuildCase{"MassGoesToTheChosenColumn", With([](FilterControls& c) {
+                                  c.massColumn = 2;
+                                  c.massTo = "3";
+                                }),
+                                "Tara<=3,000000", 0},
+                      BuildCase{"NoMassColumnChosen", With([](FilterControls& c) {
+                                  c.massColumn = -1;
+                                  c.massFrom = "3";
+                                }),
+                                "", 0},
+                      BuildCase{"RecordBounds", With([](FilterControls& c) {
+                                  c.recordFrom = "5";
+                                  c.recordTo = "10";
+                                }),
+                                "RecID>=5 and RecID<=10", 0},
+                      BuildCase{"RecordBoundsNotAboveZeroAreIgnored", With([](FilterControls& c) {
+                                  c.recordFrom = "0";
+                                  c.recordTo = "x";
+                                }),
+                                "", 0},
+                      BuildCase{"ApostrophesAreDoubled", With([](FilterControls& c) { c.product = "O'B"; }),
+                                "ID_produktu like '%O''B%'", 0},
+                      BuildCase{"Everything", With([](FilterControls& c) {
+                                  c.fromOn = true;
+                                  c.fromDate = QDate(2024, 6, 28);
+                                  c.fromTime = QTime(0, 0);
+                                  c.toOn = true;
+                                  c.toDate = QDate(2024, 6, 29);
+                                  c.toTime = QTime(8, 5, 9);
+                                  c.product = "7";
+                                  c.user = "OP";
+                                  c.massFrom = "1,5";
+                                  c.massTo = "2";
+                                  c.recordFrom = "1";
+                                  c.recordTo = "9";
+                                }),
+                                "Data_Czas>='28.06.2024 00:00:00' and Data_Czas<='29.06.2024 08:05:09' and "
+                                "ID_produktu like '%7%' and ID_uzytkownika like '%OP%' and Netto>=1,500000 and "
+                                "Netto<=2,000000 and RecID>=1 and RecID<=9",
+                                0}),
     [](const auto& testCase) { return testCase.param.name; });
 
 TEST(FilterBuildAndParse, WhatTheControlsBuildReadsBack) {

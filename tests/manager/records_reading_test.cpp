@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
+#include <sstream>
+#include <string>
 
 #include "record_reading.h"
 #include "record_table.h"
@@ -9,21 +12,21 @@
 namespace {
 
 const QLocale kPolish(QLocale::Polish, QLocale::Poland);
-const ColumnTitles kPolishTitles{"Data_Czas", "Netto", "Brutto",     "Tara",      "Numer",
+const ColumnTitles kPolishTitles{"Data_Czas",      "Netto",       "Brutto",    "Tara",      "Numer",
                                  "ID_uzytkownika", "ID_produktu", "Jednostka", "Stabilnosc"};
 const QString kHeader = "REC_ID;TIME;NUM;USER_ID;PROD_ID;NET;GROSS;TARE;UNIT;STB\r\n";
 const StabilityTexts kYesNo{"Tak", "Nie"};
 
 TEST(UnitTextTest, NamesEveryUnitCodeAndNothingElse) {
-  const std::pair<int, const char*> units[] = {{1, "ct"},  {2, "mg"}, {3, "g"},   {4, "kg"}, {5, "lb"},
-                                               {6, "oz"},  {7, "ozt"}, {8, "gr"}, {9, "dwt"}, {14, "N"},
-                                               {0, ""},    {10, ""},  {13, ""},   {15, ""},  {-1, ""}};
+  const std::pair<int, const char*> units[] = {{1, "ct"}, {2, "mg"},  {3, "g"},  {4, "kg"},  {5, "lb"},
+                                               {6, "oz"}, {7, "ozt"}, {8, "gr"}, {9, "dwt"}, {14, "N"},
+                                               {0, ""},   {10, ""},   {13, ""},  {15, ""},   {-1, ""}};
   for (const auto& [code, text] : units) EXPECT_EQ(UnitText(code), QString(text)) << code;
 }
 
 TEST(ScaleDateTest, ReadsYearMonthDayOrFallsBackTo1970) {
   const std::pair<const char*, QDate> dates[] = {
-      {"2024-06-28", QDate(2024, 6, 28)}, {"2024-6-8", QDate(2024, 6, 8)},  {" 2024-06-28 ", QDate(2024, 6, 28)},
+      {"2024-06-28", QDate(2024, 6, 28)}, {"2024-6-8", QDate(2024, 6, 8)},   {" 2024-06-28 ", QDate(2024, 6, 28)},
       {"24-06-28", QDate(2024, 6, 28)},   {"2024-02-30", QDate(1970, 1, 1)}, {"2024-13-01", QDate(1970, 1, 1)},
       {"28.06.2024", QDate(1970, 1, 1)},  {"2024-06", QDate(1970, 1, 1)},    {"", QDate(1970, 1, 1)},
       {"2024-06-28x", QDate(1970, 1, 1)}, {"20245-06-28", QDate(1970, 1, 1)}};
@@ -33,9 +36,9 @@ TEST(ScaleDateTest, ReadsYearMonthDayOrFallsBackTo1970) {
 }
 
 TEST(ScaleTimeOfDayTest, ReadsTimesAndRefusesDigitsThatAreNone) {
-  const std::pair<const char*, QTime> times[] = {{"16:45:07", QTime(16, 45, 7)}, {"8:05", QTime(8, 5)},
-                                                 {"", QTime(0, 0)},              {"  ", QTime(0, 0)},
-                                                 {"23:59:59.5", QTime(23, 59, 59, 5)}, {"7", QTime(7, 0)}};
+  const std::pair<const char*, QTime> times[] = {
+      {"16:45:07", QTime(16, 45, 7)},       {"8:05", QTime(8, 5)}, {"", QTime(0, 0)}, {"  ", QTime(0, 0)},
+      {"23:59:59.5", QTime(23, 59, 59, 5)}, {"7", QTime(7, 0)}};
   for (const auto& [text, time] : times) EXPECT_EQ(ScaleTimeOfDay(text), time) << text;
   for (const char* bad : {"25:00:00", "12:60", "12:00:61", "ab", "12:00:00 x", "12-00"}) {
     EXPECT_THROW(ScaleTimeOfDay(bad), std::invalid_argument) << bad;
@@ -47,6 +50,30 @@ struct RoundingCase {
   int decimals;
   double expected;
 };
+
+void PrintTo(const RoundingCase& c, std::ostream* out) {
+  std::ostringstream value;
+  value.precision(7);  // all a float holds, no more
+  value << c.value;
+  *out << value.str() << " to " << c.decimals << " places";
+}
+
+// "-2.5 to 0 places" reads "minus2_5_to_0_places".
+std::string RoundingCaseName(const ::testing::TestParamInfo<RoundingCase>& c) {
+  std::ostringstream text;
+  PrintTo(c.param, &text);
+  std::string name;
+  for (const char letter : text.str()) {
+    if (std::isalnum(static_cast<unsigned char>(letter))) {
+      name += letter;
+    } else if (letter == '-') {
+      name += "minus";
+    } else if (letter != '+') {
+      name += '_';
+    }
+  }
+  return name;
+}
 
 class Rounding : public ::testing::TestWithParam<RoundingCase> {};
 
@@ -63,14 +90,15 @@ INSTANTIATE_TEST_SUITE_P(Values, Rounding,
                                            RoundingCase{-99.95f, 1, -100}, RoundingCase{599.9999f, 3, 600},
                                            RoundingCase{123456.7f, 0, 123457}, RoundingCase{1e20f, 2, 1e20},
                                            RoundingCase{0.0001f, 4, 0.0001}, RoundingCase{0.00005f, 4, 0.0001},
-                                           RoundingCase{0.00004f, 4, 0}));
+                                           RoundingCase{0.00004f, 4, 0}),
+                         RoundingCaseName);
 
 TEST(BuildColumnsTest, TenTagsGiveTheTenColumnsWithTheirTypes) {
-  const std::vector<ColumnDef> expected = {
-      {"RecID", ColumnType::Int64},          {"Data_Czas", ColumnType::DateTime}, {"Numer", ColumnType::Text16},
-      {"ID_uzytkownika", ColumnType::Text16}, {"ID_produktu", ColumnType::Text16}, {"Netto", ColumnType::Double},
-      {"Brutto", ColumnType::Double},         {"Tara", ColumnType::Double},        {"Jednostka", ColumnType::Text16},
-      {"Stabilnosc", ColumnType::Text16}};
+  const std::vector<ColumnDef> expected = {{"RecID", ColumnType::Int64},        {"Data_Czas", ColumnType::DateTime},
+                                           {"Numer", ColumnType::Text16},       {"ID_uzytkownika", ColumnType::Text16},
+                                           {"ID_produktu", ColumnType::Text16}, {"Netto", ColumnType::Double},
+                                           {"Brutto", ColumnType::Double},      {"Tara", ColumnType::Double},
+                                           {"Jednostka", ColumnType::Text16},   {"Stabilnosc", ColumnType::Text16}};
   EXPECT_EQ(BuildColumns(kHeader, kPolishTitles), expected);
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
 
 #include "record_formats.h"
 #include "record_table.h"
@@ -62,9 +63,12 @@ TEST_F(RecordTableTest, TextCellsOfManyRowsKeepTheirOwnText) {
 }
 
 struct CutCase {
+  const char* name;
   const char* input;     // UTF-8
   const char* expected;  // UTF-8
 };
+
+void PrintTo(const CutCase& c, std::ostream* out) { *out << c.name; }
 
 class TextCellCut : public ::testing::TestWithParam<CutCase> {};
 
@@ -74,12 +78,13 @@ TEST_P(TextCellCut, KeepsAtMostSixteenCharacters) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, TextCellCut,
-    ::testing::Values(CutCase{"", ""}, CutCase{"ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOP"},
-                      CutCase{"ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNOP"},
+    ::testing::Values(CutCase{"Empty", "", ""}, CutCase{"SixteenLetters", "ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOP"},
+                      CutCase{"TwentyLetters", "ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNOP"},
                       // Sixteen characters, not sixteen bytes.
-                      CutCase{"ąęśćżźółńĄĘŚĆŻŹÓŁŃ", "ąęśćżźółńĄĘŚĆŻŹÓ"},
+                      CutCase{"PolishLetters", "ąęśćżźółńĄĘŚĆŻŹÓŁŃ", "ąęśćżźółńĄĘŚĆŻŹÓ"},
                       // A character outside the basic plane is not split in half.
-                      CutCase{"ABCDEFGHIJKLMNO\xF0\x9F\x98\x80X", "ABCDEFGHIJKLMNO"}));
+                      CutCase{"CharacterOutsideTheBasicPlane", "ABCDEFGHIJKLMNO\xF0\x9F\x98\x80X", "ABCDEFGHIJKLMNO"}),
+    [](const ::testing::TestParamInfo<CutCase>& c) { return std::string(c.param.name); });
 
 struct ConversionCase {
   const char* name;
@@ -88,17 +93,23 @@ struct ConversionCase {
   const char* expectedText;  // read back through the column's own type
 };
 
+void PrintTo(const ConversionCase& c, std::ostream* out) { *out << c.name; }
+
 class CellConversion : public ::testing::TestWithParam<ConversionCase> {
  protected:
   static std::string ReadBack(const RecordTable& table, int column) {
     switch (table.Columns()[static_cast<std::size_t>(column)].type) {
-      case ColumnType::Int64: return std::to_string(table.IntegerAt(0, column));
-      case ColumnType::Double: return std::to_string(table.DoubleAt(0, column));
+      case ColumnType::Int64:
+        return std::to_string(table.IntegerAt(0, column));
+      case ColumnType::Double:
+        return std::to_string(table.DoubleAt(0, column));
       case ColumnType::DateTime:
-        return QDateTime(LocalMoment::DateOf(table.IntegerAt(0, column)), LocalMoment::TimeOf(table.IntegerAt(0, column)))
+        return QDateTime(LocalMoment::DateOf(table.IntegerAt(0, column)),
+                         LocalMoment::TimeOf(table.IntegerAt(0, column)))
             .toString(Qt::ISODate)
             .toStdString();
-      case ColumnType::Text16: return std::string(table.TextAt(0, column));
+      case ColumnType::Text16:
+        return std::string(table.TextAt(0, column));
     }
     return {};
   }
@@ -118,25 +129,24 @@ TEST_P(CellConversion, ColumnReadsTheValuesTextInItsOwnType) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, CellConversion,
-    ::testing::Values(
-        ConversionCase{"RealIntoText", 3, CellValue::Real(12.346, 3), "12,346"},
-        ConversionCase{"RealWithoutDecimalsIntoText", 3, CellValue::Real(12, 0), "12"},
-        ConversionCase{"IntegerIntoText", 3, CellValue::Integer(-42), "-42"},
-        ConversionCase{"MomentIntoText", 3,
-                       CellValue::Moment(LocalMoment::FromDateTime(QDate(2024, 6, 28), QTime(16, 45, 0))),
-                       "28.06.2024 16:45"},  // cut to sixteen characters
-        ConversionCase{"TextIntoInteger", 0, CellValue::Text(" 42 "), "42"},
-        ConversionCase{"TextIntoReal", 2, CellValue::Text("1,25"), "1.250000"},
-        ConversionCase{"IntegerIntoReal", 2, CellValue::Integer(7), "7.000000"},
-        ConversionCase{"TextIntoMoment", 1, CellValue::Text("28.06.2024 16:45:00"), "2024-06-28T16:45:00"}),
+    ::testing::Values(ConversionCase{"RealIntoText", 3, CellValue::Real(12.346, 3), "12,346"},
+                      ConversionCase{"RealWithoutDecimalsIntoText", 3, CellValue::Real(12, 0), "12"},
+                      ConversionCase{"IntegerIntoText", 3, CellValue::Integer(-42), "-42"},
+                      ConversionCase{"MomentIntoText", 3,
+                                     CellValue::Moment(LocalMoment::FromDateTime(QDate(2024, 6, 28), QTime(16, 45, 0))),
+                                     "28.06.2024 16:45"},  // cut to sixteen characters
+                      ConversionCase{"TextIntoInteger", 0, CellValue::Text(" 42 "), "42"},
+                      ConversionCase{"TextIntoReal", 2, CellValue::Text("1,25"), "1.250000"},
+                      ConversionCase{"IntegerIntoReal", 2, CellValue::Integer(7), "7.000000"},
+                      ConversionCase{"TextIntoMoment", 1, CellValue::Text("28.06.2024 16:45:00"),
+                                     "2024-06-28T16:45:00"}),
     [](const auto& testCase) { return testCase.param.name; });
 
 TEST_F(RecordTableTest, ValueItsColumnCannotReadLeavesTheRowToBeDropped) {
   table.BeginRow();
   table.SetCell(3, CellValue::Text("kept?"), kPolish);
   EXPECT_THROW(table.SetCell(0, CellValue::Text("abc"), kPolish), std::invalid_argument);
-  EXPECT_THROW(table.SetCell(0, CellValue::Real(1.5, 1), kPolish), std::invalid_argument)
-      << "1,5 is no whole number";
+  EXPECT_THROW(table.SetCell(0, CellValue::Real(1.5, 1), kPolish), std::invalid_argument) << "1,5 is no whole number";
   table.CancelRow();
   AppendTextRow("next");
   ASSERT_EQ(table.RowCount(), 1u);
@@ -197,9 +207,10 @@ TEST_F(RecordTableTest, FilterThatCannotBeReadLetsNoRowPassAndSaysWhy) {
 }
 
 TEST(NumberTextTest, GeneralFormIsFifteenSignificantDigitsWithTheUsersSeparator) {
-  const double values[] = {0,       -0.5,   1.5,         12.346,      600,           1e20,     1e15,
-                           1e14 + 0.5, 0.0001, 0.00001, 123456.789, 1.0 / 3,      0.1 + 0.2, -99999.9999,
-                           1e-300,  5e-5,   123456789012345678.0, 999999999999999.0, 2.5e-7};
+  const double values[] = {
+      0,       -0.5,       1.5,     12.346,    600,         1e20,   1e15, 1e14 + 0.5,           0.0001,
+      0.00001, 123456.789, 1.0 / 3, 0.1 + 0.2, -99999.9999, 1e-300, 5e-5, 123456789012345678.0, 999999999999999.0,
+      2.5e-7};
   for (const double value : values) {
     char expected[64];
     std::snprintf(expected, sizeof expected, "%.15g", value);

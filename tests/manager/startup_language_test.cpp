@@ -14,40 +14,30 @@
 
 namespace {
 
-// Every window text that comes from the table, by object name and key.
-struct Caption {
-  const char* objectName;
-  const char* key;
+// Every window text that changes with the language.
+const char* const kCaptionedObjects[] = {
+    "GroupBox2",     "gbDataCzas",   "rgMasa",      "GroupBox3",     "leProduktLabel", "leUzytkownikLabel",
+    "leMasaOdLabel", "chbDataOd",    "chbDataDo",   "leMasaDoLabel", "Label5",         "btnUstawienia",
+    "btnOdczytaj",   "btnCsvExport", "leIDdoLabel", "leIDodLabel",   "GroupBox1",      "Polaczenie",
+    "Rodzaj",        "Label1",       "Label2",      "Label3",        "Label6",         "Label7",
+    "Label8",        "Label9",       "Zastosuj",    "btnRefresh",
 };
-const Caption kCaptions[] = {
-    {"GroupBox2", "filterHeader"},
-    {"gbDataCzas", "dateTimeHeader"},
-    {"rgMasa", "mass"},
-    {"GroupBox3", "database"},
-    {"leProduktLabel", "prod"},
-    {"leUzytkownikLabel", "user"},
-    {"leMasaOdLabel", "from"},
-    {"chbDataOd", "from"},
-    {"chbDataDo", "to"},
-    {"leMasaDoLabel", "to"},
-    {"Label5", "nrOfRecs"},
-    {"btnUstawienia", "settings"},
-    {"btnOdczytaj", "read"},
-    {"btnCsvExport", "exportToCSV"},
-    {"leIDdoLabel", "to"},
-    {"leIDodLabel", "from"},
-    {"GroupBox1", "devInfo"},
-    {"Polaczenie", "conn"},
-    {"Rodzaj", "connKinds"},
-    {"Label1", "type"},
-    {"Label2", "nrSer"},
-    {"Label3", "prodDate"},
-    {"Label6", "baudrate"},
-    {"Label7", "bits"},
-    {"Label8", "parity"},
-    {"Label9", "ipAdrr"},
-    {"Zastosuj", "saveSet"},
-    {"btnRefresh", "refresh"},
+
+// A few of them as the user reads them, one of each kind of control.
+struct ShownCaption {
+  const char* objectName;
+  const char* polish;
+  const char* english;
+};
+const ShownCaption kShownCaptions[] = {
+    {"GroupBox2", "Filtrowanie rekordów:", "Filtering records:"},
+    {"rgMasa", "Masa:", "Mass:"},
+    {"leMasaOdLabel", "od", "from"},
+    {"chbDataDo", "do", "to"},
+    {"Label2", "Nr seryjny:", "    Serial Nr:"},
+    {"Rodzaj", "Rodzaj:", "Kinds"},
+    {"btnOdczytaj", "Odczytaj", "Read"},
+    {"btnRefresh", "Wykryj porty COM i USB", "Check ports"},
 };
 
 QString ShownText(const TMainForm& window, const char* objectName) {
@@ -58,10 +48,6 @@ QString ShownText(const TMainForm& window, const char* objectName) {
   return QStringLiteral("<no control %1>").arg(QString::fromLatin1(objectName));
 }
 
-QString TextOf(const TextTable& table, const char* key) {
-  return table[static_cast<std::size_t>(TextKeys().indexOf(QString::fromLatin1(key)))];
-}
-
 }  // namespace
 
 class StartupLanguageTest : public QObject {
@@ -70,11 +56,7 @@ class StartupLanguageTest : public QObject {
  private slots:
   void init() { ReplaceStore({}); }
 
-  void tableHoldsFortySevenKeysInOrder() {
-    QCOMPARE(TextKeys().size(), 47);
-    QCOMPARE(TextKeys().first(), QStringLiteral("NoDLLExec"));
-    QCOMPARE(TextKeys().indexOf(QStringLiteral("nrSer")), 36);
-    QCOMPARE(TextKeys().last(), QStringLiteral("refresh"));
+  void everyTextIsFilledInInBothLanguages() {
     for (const TextTable* table : {&PolishTexts(), &EnglishTexts()}) {
       for (const QString& text : *table) QVERIFY(!text.isEmpty());
     }
@@ -162,9 +144,10 @@ class StartupLanguageTest : public QObject {
     QFETCH(QString, key);
     QFETCH(QString, polish);
     QFETCH(QString, english);
-    const QByteArray name = key.toLatin1();
-    QCOMPARE(TextOf(PolishTexts(), name.constData()), polish);
-    QCOMPARE(TextOf(EnglishTexts(), name.constData()), english);
+    UseTexts(EnglishTexts());
+    QCOMPARE(UiText(key), english);
+    UseTexts(PolishTexts());
+    QCOMPARE(UiText(key), polish);
   }
 
   void flagsRelabelEveryText_data() {
@@ -185,17 +168,20 @@ class StartupLanguageTest : public QObject {
     ReplaceStore({{"Language", english ? "PL" : "ENG"}});
     RecordingPresenter messages;
     const auto window = OpenWindow(messages, RealScaleLibrary());
+    QStringList before;
+    for (const char* objectName : kCaptionedObjects) before << ShownText(*window, objectName);
     QTest::mouseClick(window->findChild<QWidget*>(flag), Qt::LeftButton);
 
-    const TextTable& table = english ? EnglishTexts() : PolishTexts();
-    for (const Caption& caption : kCaptions) {
-      QCOMPARE(ShownText(*window, caption.objectName), TextOf(table, caption.key));
+    for (int i = 0; i < before.size(); ++i) {
+      QVERIFY2(ShownText(*window, kCaptionedObjects[i]) != before[i], kCaptionedObjects[i]);
+    }
+    for (const ShownCaption& caption : kShownCaptions) {
+      QCOMPARE(ShownText(*window, caption.objectName), QString::fromUtf8(english ? caption.english : caption.polish));
     }
     QCOMPARE(window->rgMasa->Items(),
-             QStringList({TextOf(table, "net"), TextOf(table, "gross"), TextOf(table, "tare")}));
+             english ? QStringList({"Net", "Gross", "Tare"}) : QStringList({"Netto", "Brutto", "Tara"}));
     QCOMPARE(window->rgMasa->ItemIndex(), 0);
     QCOMPARE(StoredValues().value("Language"), stored);
-    if (english) QCOMPARE(window->Label2->text(), QStringLiteral("    Serial Nr:"));
     // Texts outside the table stay as they are.
     QCOMPARE(window->GroupBox4->title(), QStringLiteral("RecID:"));
     QCOMPARE(window->Label4->text(), QStringLiteral("Port"));

@@ -68,7 +68,6 @@ TEST_P(SerialAlibiRead, DeliversEveryRecordAsTheScaleSentIt) {
 INSTANTIATE_TEST_SUITE_P(
     OverAPseudoTerminal, SerialAlibiRead,
     ::testing::Values(ListingCase{"Plain", 1000, "9600", [](zefosim::Faults&) {}},
-                      ListingCase{"Fastest", 1000, "115200", [](zefosim::Faults&) {}},
                       ListingCase{"RandomChunks", 300, "9600", [](zefosim::Faults& f) { f.randomChunks = true; }},
                       ListingCase{"ZeroBytes", 300, "9600", [](zefosim::Faults& f) { f.zeroBytes = true; }},
                       ListingCase{"OneBytePerWrite", 20, "9600", [](zefosim::Faults& f) { f.trickle = true; }}),

@@ -1,21 +1,22 @@
+#include "transports/serial_port.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "case_names.h"
 #include "core/zefo_scale.h"
 #include "platform/com_ports.h"
 #include "pty_pair.h"
-#include "transports/serial_port.h"
 
 namespace zefo {
 namespace {
@@ -187,12 +188,9 @@ INSTANTIATE_TEST_SUITE_P(
         ParameterCase{"baud", "19200", false, true, "baud=19200 parity=N bits=8 COM=7 timeout=10"},
         ParameterCase{"baud", "115200", true, true, "baud=115200 parity=N bits=8 COM=7 timeout=10"},
         // A rate outside the table is kept out; an open port answers true.
-        ParameterCase{"baud", "14400", false, false, kDefaults},
-        ParameterCase{"baud", "14400", true, true, kDefaults},
-        ParameterCase{"baud", "0", true, false, kDefaults},
-        ParameterCase{"baud", "-9600", true, false, kDefaults},
-        ParameterCase{"baud", "fast", true, false, kDefaults},
-        ParameterCase{"baud", "9600x", false, false, kDefaults},
+        ParameterCase{"baud", "14400", false, false, kDefaults}, ParameterCase{"baud", "14400", true, true, kDefaults},
+        ParameterCase{"baud", "0", true, false, kDefaults}, ParameterCase{"baud", "-9600", true, false, kDefaults},
+        ParameterCase{"baud", "fast", true, false, kDefaults}, ParameterCase{"baud", "9600x", false, false, kDefaults},
         ParameterCase{"baud", "99999999999", true, false, kDefaults},
         ParameterCase{"COM", "12", false, true, "baud=9600 parity=N bits=8 COM=12 timeout=10"},
         ParameterCase{"COM", "12", true, true, "baud=9600 parity=N bits=8 COM=12 timeout=10"},
@@ -202,22 +200,21 @@ INSTANTIATE_TEST_SUITE_P(
         ParameterCase{"COM", "COM3", false, false, kDefaults},
         ParameterCase{"parity", "E", false, true, "baud=9600 parity=E bits=8 COM=7 timeout=10"},
         ParameterCase{"parity", "O", true, true, "baud=9600 parity=O bits=8 COM=7 timeout=10"},
-        ParameterCase{"parity", "N", true, true, kDefaults},
-        ParameterCase{"parity", "e", true, false, kDefaults},
-        ParameterCase{"parity", "Even", true, false, kDefaults},
-        ParameterCase{"parity", "", false, false, kDefaults},
+        ParameterCase{"parity", "N", true, true, kDefaults}, ParameterCase{"parity", "e", true, false, kDefaults},
+        ParameterCase{"parity", "Even", true, false, kDefaults}, ParameterCase{"parity", "", false, false, kDefaults},
         ParameterCase{"timeout", "250", true, true, "baud=9600 parity=N bits=8 COM=7 timeout=250"},
         ParameterCase{"timeout", "250", false, true, "baud=9600 parity=N bits=8 COM=7 timeout=250"},
-        ParameterCase{"timeout", "0", true, false, kDefaults},
-        ParameterCase{"timeout", "soon", true, false, kDefaults},
+        ParameterCase{"timeout", "0", true, false, kDefaults}, ParameterCase{"timeout", "soon", true, false, kDefaults},
         ParameterCase{"bits", "7", true, true, "baud=9600 parity=N bits=7 COM=7 timeout=10"},
         ParameterCase{"bits", "7", false, true, "baud=9600 parity=N bits=7 COM=7 timeout=10"},
-        ParameterCase{"bits", "8", true, true, kDefaults},
-        ParameterCase{"bits", "9", true, false, kDefaults},
+        ParameterCase{"bits", "8", true, true, kDefaults}, ParameterCase{"bits", "9", true, false, kDefaults},
         ParameterCase{"bits", "seven", false, false, kDefaults},
         ParameterCase{"Baud", "19200", false, false, kDefaults},
         ParameterCase{"ConnectionKind", "0", false, false, kDefaults},
-        ParameterCase{"lasterror", "none", false, false, kDefaults}));
+        ParameterCase{"lasterror", "none", false, false, kDefaults}),
+    [](const ::testing::TestParamInfo<ParameterCase>& c) {
+      return testing::ParameterCaseName(c.param.name, c.param.value) + (c.param.open ? "_open" : "_closed");
+    });
 
 TEST_F(SerialPortOverPty, OpenResetsTheReadTimeout) {
   ASSERT_TRUE(port_.SetParameter("timeout", "500"));
@@ -318,7 +315,8 @@ std::string OpenFailureAsOrdinaryUser(const std::string& path) {
   ::close(answer[1]);
   std::string text;
   char chunk[256];
-  for (ssize_t got; (got = ::read(answer[0], chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<std::size_t>(got));
+  for (ssize_t got; (got = ::read(answer[0], chunk, sizeof chunk)) > 0;)
+    text.append(chunk, static_cast<std::size_t>(got));
   ::close(answer[0]);
   ::waitpid(child, nullptr, 0);
   return text;

@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <fstream>
+#include <string>
 
 #include "engine_rig.h"
+#include "zefosim/record_source.h"
 
 namespace zefosim::testing {
 namespace {
@@ -27,11 +29,15 @@ TEST(EngineListing, ThreeRecordsComeNewestFirstThenTheEndLine) {
   EXPECT_EQ(rig.ask(kNext), "Malibiprn\r\n") << "a finished listing keeps saying so";
 }
 
-TEST(EngineListing, RecordsSentAreTheListingsLines) {
+TEST(EngineListing, RecordsSentAreTheGeneratedLinesNewestFirst) {
   EngineRig rig(withRecords(4));
   rig.ask("Salibiprn\r\n");
+  // A generator of its own: the engine's listing could hide a wrong position.
+  const GeneratedRecords records(4, rig.options.seed);
   for (std::uint64_t position = 1; position <= 4; ++position) {
-    EXPECT_EQ(rig.ask(kNext), rig.listing->recordLine(position));
+    const auto line = rig.ask(kNext);
+    EXPECT_EQ(line, records.line(position));
+    EXPECT_TRUE(line.starts_with(std::to_string(5 - position) + ";")) << line;
   }
 }
 
@@ -56,12 +62,16 @@ TEST(EngineListing, NextWithoutAListingIsAnError) {
 }
 
 TEST(EngineListing, RequestsCutIntoSingleBytesAreUnderstood) {
+  const std::string requests = "Salibiprn\r\nSalibinext\r\nSalibinext\r\nSalibinext\r\n";
+  EngineRig wholeRequests(withRecords(2));
+  std::string expected = wholeRequests.ask("Salibiprn\r\n");
+  for (int i = 0; i < 3; ++i) expected += wholeRequests.ask(kNext);
   EngineRig rig(withRecords(2));
   std::string replies;
-  for (const char c : "Salibiprn\r\nSalibinext\r\nSalibinext\r\nSalibinext\r\n") {
-    if (c != '\0') replies += rig.ask(std::string(1, c));
-  }
-  EXPECT_EQ(replies, header(2) + rig.listing->recordLine(1) + rig.listing->recordLine(2) + "Malibiprn\r\n");
+  for (const char c : requests) replies += rig.ask(std::string(1, c));
+  EXPECT_EQ(replies, expected);
+  EXPECT_TRUE(replies.starts_with(header(2))) << replies;
+  EXPECT_TRUE(replies.ends_with("\r\nMalibiprn\r\n")) << replies;
 }
 
 TEST(EngineListing, RecordsFileLinesGoOutInFileOrderWithLineEnds) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
+#include <string>
 
 #include "engine_rig.h"
 
@@ -32,7 +34,16 @@ INSTANTIATE_TEST_SUITE_P(Scale, AcknowledgedCommand,
                                            Acknowledgement{"SL1E-06\r\n", "ML\r\n"},
                                            Acknowledgement{"Swifisrv=0\r\n", "Mwifisrv\r\n"},
                                            Acknowledgement{"Swifisrv=1,5000\r\n", "Mwifisrv\r\n"},
-                                           Acknowledgement{"Swifisrv=1,70000\r\n", "ES\r\n"}));
+                                           Acknowledgement{"Swifisrv=1,70000\r\n", "ES\r\n"}),
+                         [](const ::testing::TestParamInfo<Acknowledgement>& a) {
+                           // The request without its line end, other signs than letters and digits as '_'.
+                           std::string name = a.param.request;
+                           name.erase(name.find('\r'));
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return name;
+                         });
 
 TEST(DeviceInformation, SevenLinesUnder190Bytes) {
   EngineRig rig;
@@ -42,12 +53,13 @@ TEST(DeviceInformation, SevenLinesUnder190Bytes) {
 }
 
 struct ReadingCase {
+  const char* name;
   Reading reading;
   const char* siLine;
   const char* sx3Reply;
 };
 
-void PrintTo(const ReadingCase& c, std::ostream* os) { *os << c.reading.value << c.reading.unit; }
+void PrintTo(const ReadingCase& c, std::ostream* os) { *os << c.name; }
 
 class WeightReading : public ::testing::TestWithParam<ReadingCase> {};
 
@@ -70,11 +82,13 @@ TEST_P(WeightReading, KeepsItsColumns) {
   EXPECT_DOUBLE_EQ(std::strtod(trimmed.substr(1, trimmed.size() - 3).c_str(), nullptr), GetParam().reading.value);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scale, WeightReading,
-                         ::testing::Values(ReadingCase{{12.5, 2, "kg", true}, "     12.50 kg\r\n", "H   12.50 kgS\r\n"},
-                                           ReadingCase{{-3.25, 3, "g", false}, "-    3.250 g \r\n", "H  -3.250 g\r\n"},
-                                           ReadingCase{
-                                               {1234.5, 1, "ozt", true}, "    1234.5 ozt\r\n", "H  1234.5 oztS\r\n"}));
+INSTANTIATE_TEST_SUITE_P(
+    Scale, WeightReading,
+    ::testing::Values(ReadingCase{"StableKilograms", {12.5, 2, "kg", true}, "     12.50 kg\r\n", "H   12.50 kgS\r\n"},
+                      ReadingCase{"NegativeGrams", {-3.25, 3, "g", false}, "-    3.250 g \r\n", "H  -3.250 g\r\n"},
+                      ReadingCase{
+                          "ThreeLetterUnit", {1234.5, 1, "ozt", true}, "    1234.5 ozt\r\n", "H  1234.5 oztS\r\n"}),
+    [](const ::testing::TestParamInfo<ReadingCase>& c) { return std::string(c.param.name); });
 
 struct FirmwareCase {
   const char* name;

@@ -47,6 +47,13 @@ void writeAll(int fd, const std::string& text) {
   }
 }
 
+std::string loopbackAddressOfThisRun(int n) {
+  // Two addresses per process id, spread over 127.2.0.1 to 127.99.255.128.
+  const auto base = static_cast<unsigned>(::getpid()) * 2u + static_cast<unsigned>(n % 2);
+  return "127." + std::to_string(2 + (base >> 15) % 98) + "." + std::to_string((base >> 7) & 0xffu) + "." +
+         std::to_string(1 + (base & 0x7fu));
+}
+
 std::string udpExchange(const std::string& address, unsigned short port, const std::string& datagram) {
   const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   sockaddr_in to{};

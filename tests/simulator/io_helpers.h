@@ -20,6 +20,10 @@ std::vector<std::string> readLines(int fd, std::size_t lines);
 // Writes all of `text`.
 void writeAll(int fd, const std::string& text);
 
+// A loopback address of this test process's own (n = 0 or 1), for sockets
+// on fixed ports: two runs on one machine must not meet there.
+std::string loopbackAddressOfThisRun(int n);
+
 // Sends a datagram to address:port and waits for one reply ("" on none).
 std::string udpExchange(const std::string& address, unsigned short port, const std::string& datagram);
 

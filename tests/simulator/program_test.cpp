@@ -131,12 +131,13 @@ TEST(Program, ListsThreeRecordsOverAPseudoTerminal) {
 }
 
 TEST(Program, TwoModulesAnswerOnTheirOwnAddresses) {
-  SimProcess first({"--module", "127.0.0.2"});
-  SimProcess second({"--module", "127.0.0.3"});
-  EXPECT_EQ(first.endpoint("module"), "127.0.0.2:65535");
-  EXPECT_EQ(second.endpoint("module"), "127.0.0.3:65535");
-  EXPECT_EQ(udpExchange("127.0.0.2", 65535, "L"), "A");
-  EXPECT_EQ(udpExchange("127.0.0.3", 65535, "L"), "A");
+  const std::string firstAddress = loopbackAddressOfThisRun(0), secondAddress = loopbackAddressOfThisRun(1);
+  SimProcess first({"--module", firstAddress});
+  SimProcess second({"--module", secondAddress});
+  EXPECT_EQ(first.endpoint("module"), firstAddress + ":65535");
+  EXPECT_EQ(second.endpoint("module"), secondAddress + ":65535");
+  EXPECT_EQ(udpExchange(firstAddress, 65535, "L"), "A");
+  EXPECT_EQ(udpExchange(secondAddress, 65535, "L"), "A");
 }
 
 TEST(Program, RefusesAnUnknownOption) { EXPECT_THROW(SimProcess({"--no-such-option"}), std::runtime_error); }

@@ -165,9 +165,10 @@ TEST(VirtualScale, StopsWhileAClientIsConnectedAndWaitingForReplies) {
 
 TEST(VirtualScale, ModuleRecordsItsDatagrams) {
   VirtualScale scale(Options{});
-  scale.serveModule("127.0.0.4");
-  EXPECT_EQ(udpExchange("127.0.0.4", 65535, "L"), "A");
-  EXPECT_EQ(udpExchange("127.0.0.4", 65535, "PBR5"), "A");
+  const std::string address = loopbackAddressOfThisRun(0);
+  scale.serveModule(address);
+  EXPECT_EQ(udpExchange(address, 65535, "L"), "A");
+  EXPECT_EQ(udpExchange(address, 65535, "PBR5"), "A");
   EXPECT_EQ(scale.moduleCommands(), (std::vector<std::string>{"L", "PBR5"}));
   EXPECT_EQ(scale.moduleBaudCode(), 5);
 }

@@ -7,9 +7,11 @@ namespace zefo::testing {
 using Clock = std::chrono::steady_clock;
 
 void ScriptedTransport::QueueLocked(std::string chunk, Milliseconds delay) {
-  auto due = Clock::now() + delay;
-  if (!pending_.empty()) due = std::max(due, pending_.back().due);
-  pending_.push_back({std::move(chunk), due});
+  // The delay counts from the chunk before, so that chunks queued together
+  // arrive `delay` apart rather than all at once.
+  auto start = Clock::now();
+  if (!pending_.empty()) start = std::max(start, pending_.back().due);
+  pending_.push_back({std::move(chunk), start + delay});
 }
 
 void ScriptedTransport::Deliver(std::string chunk, Milliseconds delay) {

@@ -21,9 +21,11 @@ class ScriptedTransport final : public CInterfejs {
  public:
   using Milliseconds = std::chrono::milliseconds;
 
-  // Makes `chunk` available after `delay`, after every chunk queued before.
+  // Makes `chunk` available `delay` after the chunk queued before it came
+  // due (or after now, when none is waiting).
   void Deliver(std::string chunk, Milliseconds delay = Milliseconds(0));
-  // Each time `request` is sent, these chunks are queued as reply.
+  // Each time `request` is sent, these chunks are queued as reply, each one
+  // `delay` after the one before.
   void ReplyTo(std::string request, std::vector<std::string> chunks, Milliseconds delay = Milliseconds(0));
   // Only the next `times` sends of `request` are answered (the first, second...).
   void ReplyTimes(std::string request, int times, std::vector<std::string> chunks);
