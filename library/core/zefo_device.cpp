@@ -5,6 +5,7 @@
 
 #include "core/pusty_interfejs.h"
 #include "core/transport_factory.h"
+#include "transports/usb_device_list.h"
 
 namespace zefo {
 
@@ -13,6 +14,8 @@ CZEFODevice::CZEFODevice() : transport_(std::make_unique<CPustyInterfejs>()) {}
 CZEFODevice::~CZEFODevice() {
   StopListener();
   Disconnect();
+  transport_.reset();
+  if (connectionKind_ == kUsbKind) UnloadUsbDriver();
 }
 
 void CZEFODevice::Release() { delete this; }
@@ -21,7 +24,11 @@ void CZEFODevice::SetConnectionKind(int kind) {
   // The listener reads the transport that is about to go.
   StopListener();
   transport_.reset();
+  // The USB driver is loaded only while the kind is USB; each switch to USB
+  // finds the devices afresh.
+  if (connectionKind_ == kUsbKind) UnloadUsbDriver();
   connectionKind_ = kind;
+  if (kind == kUsbKind) LoadUsbDriver();
   transport_ = CreateTransport(kind);
 }
 
