@@ -40,8 +40,11 @@ std::string LibraryFile() {
 bool Load() {
   std::unique_lock lock(libraryMutex);
   if (library) return true;
+  const std::string file = LibraryFile();
   std::string failure;
-  library = DynamicLibrary::Open(LibraryFile(), failure);
+  library = DynamicLibrary::Open(file, failure);
+  // The system's words usually name the file; the user must see it either way.
+  if (!library && failure.find(file) == std::string::npos) failure = file + ": " + failure;
   loadFailure = library ? std::string() : failure;
   return library != nullptr;
 }

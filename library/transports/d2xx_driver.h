@@ -43,7 +43,8 @@ bool Load();
 // Unloads the library; a call while functions run waits for them.
 void Unload();
 bool Loaded();
-// Why the last Load failed, in the system's words; empty after a success.
+// Why the last Load failed, naming the file, in the system's words; empty
+// after a success.
 std::string LoadFailure();
 
 Status CreateDeviceInfoList(Dword* count);

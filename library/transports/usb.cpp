@@ -38,7 +38,7 @@ bool IsOneOf(const char* value, std::initializer_list<const char*> accepted) {
 }
 
 std::string DriverMissingText() {
-  return "the FTDI D2XX driver " + d2xx::LibraryFile() + " could not be loaded (" + d2xx::LoadFailure() +
+  return "the FTDI D2XX driver could not be loaded (" + d2xx::LoadFailure() +
          "): install FTDI's D2XX driver, or use the converter as a serial port (/dev/ttyUSB0 is COM34)";
 }
 
