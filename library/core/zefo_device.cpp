@@ -7,8 +7,9 @@
 #include "core/pusty_interfejs.h"
 #include "core/transport_factory.h"
 #include "modules/tibbo_firmware.h"
-#include "transports/ethernet.h"
 #include "modules/wifi_module.h"
+#include "transports/ethernet.h"
+#include "transports/usb_device_list.h"
 
 namespace zefo {
 
@@ -18,6 +19,9 @@ CZEFODevice::~CZEFODevice() {
   EndModuleUpdate();
   StopListener();
   Disconnect();
+  wifi_.reset();
+  transport_.reset();
+  ReleaseUsbDriver();
 }
 
 void CZEFODevice::Release() {
@@ -35,7 +39,14 @@ void CZEFODevice::SetConnectionKind(int kind) {
   StopListener();
   wifi_.reset();
   transport_.reset();
+  // The USB driver is loaded only while the kind is USB; each switch to USB
+  // finds the devices afresh.
+  ReleaseUsbDriver();
   connectionKind_ = kind;
+  if (kind == kUsbKind) {
+    LoadUsbDriver();
+    holdsUsbDriver_ = true;
+  }
   transport_ = CreateTransport(kind);
 }
 
@@ -157,6 +168,12 @@ bool CZEFODevice::EndRunningCommand() {
   JoinListener();
   listener_.reset();
   return true;
+}
+
+void CZEFODevice::ReleaseUsbDriver() {
+  if (!holdsUsbDriver_) return;
+  holdsUsbDriver_ = false;
+  UnloadUsbDriver();
 }
 
 bool CZEFODevice::OnListenerThread() const { return listener_ && listener_->IsListenerThread(); }

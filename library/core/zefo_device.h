@@ -80,6 +80,8 @@ class CZEFODevice : public virtual CZEFODeviceInterface, protected ReplyHandler 
   };
 
   void JoinListener();
+  // Lets go of the USB driver if this object loaded it.
+  void ReleaseUsbDriver();
 
   bool StartScaleFirmwareUpdate(const char* path, bool startWithCommand, ProgressCallback progress,
                                 StatusCallback status);
@@ -103,6 +105,9 @@ class CZEFODevice : public virtual CZEFODeviceInterface, protected ReplyHandler 
   std::unique_ptr<WatcherThread> listener_;
   Resume resume_;
   int connectionKind_ = 1;
+  // The driver and its device list are shared by every object of the
+  // library: each lets go of what it took, and no more.
+  bool holdsUsbDriver_ = false;
   std::unique_ptr<CInterfejs> transport_;
   // Declared after the transport it uses, so that it goes first.
   std::unique_ptr<WatekFirmTibbo> moduleUpdate_;

@@ -204,6 +204,18 @@ class StartupPortsTest : public QObject {
       QCOMPARE(window->btnRefresh->isEnabled(), !reading);
     }
   }
+
+  void listsTheUsbDevicesOfTheDriver() {
+    // The real library with the stand-in driver and its two devices.
+    qputenv("ZEFOSCALE_FTD2XX", ZEFO_FAKE_FTD2XX);
+    qputenv("ZEFO_FAKE_D2XX_DEVICES", "2");
+    RecordingPresenter messages;
+    const auto window = OpenWindow(messages, RealScaleLibrary());
+    qunsetenv("ZEFOSCALE_FTD2XX");
+    qunsetenv("ZEFO_FAKE_D2XX_DEVICES");
+    QCOMPARE(Entries(window->availUSB), (QStringList{"USB2", "USB1"}));
+    QVERIFY(messages.messages.isEmpty());
+  }
 };
 
 STARTUP_TEST_MAIN(StartupPortsTest)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <fstream>
 #include <mutex>
 #include <stdexcept>
@@ -68,8 +69,31 @@ std::vector<std::thread::id> FirmwareJournal::CallbackThreads() {
   return threads;
 }
 
+namespace {
+
+// Removes the files the test process wrote when it ends: some are megabytes.
+class WrittenFiles {
+ public:
+  void Add(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    paths_.push_back(path);
+  }
+  ~WrittenFiles() {
+    for (const auto& path : paths_) std::remove(path.c_str());
+  }
+
+ private:
+  std::mutex mutex_;  // guards paths_
+  std::vector<std::string> paths_;
+};
+
+WrittenFiles writtenFiles;
+
+}  // namespace
+
 std::string WriteTestFile(const std::string& name, const std::string& bytes) {
   const std::string path = ::testing::TempDir() + "zefo-" + std::to_string(::getpid()) + "-" + name;
+  writtenFiles.Add(path);
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!file) throw std::runtime_error("cannot write " + path);
