@@ -173,13 +173,18 @@ TEST(VirtualScale, ModuleRecordsItsDatagrams) {
   EXPECT_EQ(scale.moduleBaudCode(), 5);
 }
 
+// A port that another scale holds already (tests never reach beyond the
+// loopback addresses, not even to fail a bind).
 TEST(VirtualScale, BindFailureNamesTheAddress) {
+  VirtualScale holder(Options{});
+  const auto port = holder.listenTcp("127.0.0.1");
   VirtualScale scale(Options{});
+  const std::string taken = "127.0.0.1:" + std::to_string(port);
   try {
-    scale.listenTcp("192.0.2.200", 1);
-    FAIL() << "bound an address this machine does not have";
+    scale.listenTcp("127.0.0.1", port);
+    FAIL() << "bound a port that is taken";
   } catch (const std::runtime_error& error) {
-    EXPECT_NE(std::string(error.what()).find("192.0.2.200:1"), std::string::npos) << error.what();
+    EXPECT_NE(std::string(error.what()).find(taken), std::string::npos) << error.what();
   }
 }
 
