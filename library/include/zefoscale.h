@@ -5,9 +5,9 @@
 // Thread-safety: every interface operation is meant for one caller thread.
 // Callbacks run on the library's listener thread; a callback may call
 // GetDeviceInfo, GetAlibiRecordCount, GetAlibiRecord and Disconnect. The
-// listener cannot end or replace itself: from a callback ReadAlibi, StartSI
-// and StopListener answer false and do nothing, and SetConnectionKind and
-// Release do nothing.
+// listener cannot end or replace itself: from a callback ReadAlibi, StartSI,
+// UpdateFirmware, StopListener and the WiFi calls answer false (or null) and
+// do nothing, and SetConnectionKind and Release do nothing.
 // While a read runs, GetDeviceInfo, GetAlibiRecordCount and GetAlibiRecord
 // may also be called from one other thread (a window showing records as they
 // arrive): they see the records stored so far.
