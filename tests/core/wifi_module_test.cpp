@@ -100,7 +100,7 @@ TEST_F(WiFiModuleSteps, ServerModeSendsNoScaleSettingWhenTheModuleRefuses) {
 }
 
 TEST_F(WiFiModuleSteps, ClientModeSendsNoAtCommandWhenTheScaleRefusesItsSetting) {
-  wifi_.SetValue("clientip", "192.168.1.20");
+  wifi_.SetValue("clientip", "127.0.0.20");
   wifi_.SetValue("clientport", "5000");
   transport_.ReplyTo("Swifisrv=0\r\n", {"ES\r\n"});
   EXPECT_FALSE(wifi_.SetValue("client", "enable"));
@@ -137,7 +137,7 @@ const Operation kEveryOperation[] = {
      [](WiFiModule& w) {
        return Set(
            w,
-           {{"staticip", "10.0.0.5"}, {"staticgateway", "10.0.0.1"}, {"staticmask", "255.0.0.0"}, {"DHCP", "disable"}});
+           {{"staticip", "127.0.0.5"}, {"staticgateway", "127.0.0.1"}, {"staticmask", "255.0.0.0"}, {"DHCP", "disable"}});
      }},
     {"dhcp_other_value", [](WiFiModule& w) { return w.SetValue("DHCP", "maybe"); }},
     {"join",
@@ -146,7 +146,7 @@ const Operation kEveryOperation[] = {
      }},
     {"client_mode",
      [](WiFiModule& w) {
-       return Set(w, {{"clientip", "10.0.0.9"}, {"clientport", "5000"}, {"client", "enable"}});
+       return Set(w, {{"clientip", "127.0.0.9"}, {"clientport", "5000"}, {"client", "enable"}});
      }},
     {"server_mode",
      [](WiFiModule& w) {
@@ -191,10 +191,10 @@ TEST_P(UnsendableValue, FailsBeforeAnythingIsSent) {
   WiFiModule wifi(transport);
   Set(wifi, {{"ssid", "ZEFO"},
              {"password", "pw"},
-             {"clientip", "10.0.0.9"},
+             {"clientip", "127.0.0.9"},
              {"clientport", "5000"},
-             {"staticip", "10.0.0.5"},
-             {"staticgateway", "10.0.0.1"},
+             {"staticip", "127.0.0.5"},
+             {"staticgateway", "127.0.0.1"},
              {"staticmask", "255.0.0.0"}});
   const auto& c = GetParam();
   ASSERT_TRUE(wifi.SetValue(c.field, c.value));
@@ -213,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UnsendableCase{"ssid_with_a_line_end", "ssid", "ZEFO\r\nAT+RST", "network", "connect"},
                       UnsendableCase{"password_with_a_line_feed", "password", "pw\n", "network", "connect"},
                       UnsendableCase{"bssid_with_escape", "bssid", "\x1b", "network", "connect"},
-                      UnsendableCase{"static_address_with_a_line_end", "staticip", "10.0.0.5\r", "DHCP", "disable"}),
+                      UnsendableCase{"static_address_with_a_line_end", "staticip", "127.0.0.5\r", "DHCP", "disable"}),
     [](const ::testing::TestParamInfo<UnsendableCase>& tested) { return std::string(tested.param.name); });
 
 // Through the scale interface.

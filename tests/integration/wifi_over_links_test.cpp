@@ -136,19 +136,19 @@ TEST_P(WiFiOverLink, JoinsANetworkWhoseNameNeedsEscaping) {
 
 TEST_P(WiFiOverLink, DhcpOffSetsTheFixedAddress) {
   Start(2);
-  ASSERT_TRUE(Set("staticip", "10.0.0.5"));
-  ASSERT_TRUE(Set("staticgateway", "10.0.0.1"));
+  ASSERT_TRUE(Set("staticip", "127.0.0.5"));
+  ASSERT_TRUE(Set("staticgateway", "127.0.0.1"));
   ASSERT_TRUE(Set("staticmask", "255.255.255.0"));
   EXPECT_TRUE(Set("DHCP", "disable"));
   EXPECT_EQ(AtCommandsHeard(), (Commands{"AT+CWDHCP_DEF=1,0", "AT+CWDHCP_CUR=1,0",
-                                         R"(AT+CIPSTA_DEF="10.0.0.5","10.0.0.1","255.255.255.0")"}));
+                                         R"(AT+CIPSTA_DEF="127.0.0.5","127.0.0.1","255.255.255.0")"}));
   const auto wifi = sim_->wifiStatus();
   EXPECT_FALSE(wifi.stationDhcp);
-  EXPECT_EQ(wifi.staticIp, "10.0.0.5");
+  EXPECT_EQ(wifi.staticIp, "127.0.0.5");
   EXPECT_EQ(wifi.staticMask, "255.255.255.0");
   ExpectNormalMode();
   EXPECT_EQ(Get("dhcpfields"),
-            "+CIPSTA_DEF:ip:\"10.0.0.5\"\r\n+CIPSTA_DEF:gateway:\"10.0.0.1\"\r\n"
+            "+CIPSTA_DEF:ip:\"127.0.0.5\"\r\n+CIPSTA_DEF:gateway:\"127.0.0.1\"\r\n"
             "+CIPSTA_DEF:netmask:\"255.255.255.0\"\r\n\r\nOK\r\n");
   ExpectNormalMode();
   EXPECT_TRUE(Set("DHCP", "enable"));
@@ -159,10 +159,10 @@ TEST_P(WiFiOverLink, DhcpOffSetsTheFixedAddress) {
 
 TEST_P(WiFiOverLink, ClientThenServerMode) {
   Start(3);
-  ASSERT_TRUE(Set("clientip", "10.0.0.9"));
+  ASSERT_TRUE(Set("clientip", "127.0.0.9"));
   ASSERT_TRUE(Set("clientport", "5000"));
   EXPECT_TRUE(Set("client", "enable"));
-  EXPECT_EQ(sim_->wifiStatus().transparentLink, "10.0.0.9,5000");
+  EXPECT_EQ(sim_->wifiStatus().transparentLink, "127.0.0.9,5000");
   EXPECT_FALSE(sim_->wifiStatus().serverOn);
   ExpectNormalMode();
   EXPECT_TRUE(Set("client", "disable"));
@@ -186,10 +186,10 @@ TEST_P(WiFiOverLink, AScaleThatRefusesTheRelayHearsNoAtCommand) {
   options.faults.refuseWifiConfig = true;
   Start(5, options);
   for (const auto& [name, value] : {std::pair{"ssid", kOddSsid},
-                                    {"clientip", "10.0.0.9"},
+                                    {"clientip", "127.0.0.9"},
                                     {"clientport", "5000"},
-                                    {"staticip", "10.0.0.5"},
-                                    {"staticgateway", "10.0.0.1"},
+                                    {"staticip", "127.0.0.5"},
+                                    {"staticgateway", "127.0.0.1"},
                                     {"staticmask", "255.0.0.0"}}) {
     ASSERT_TRUE(Set(name, value));
   }

@@ -37,15 +37,15 @@ grep -q 'never taken from the command line' "$work/refused.out" || fail "--passw
 if scale wifi join --ssid ZEFO-Office --password-file "$work/missing" >"$work/out" 2>&1; then fail "missing file"; fi
 grep -q "cannot read the password file $work/missing" "$work/out" || fail "missing file message: $(cat "$work/out")"
 
-[ "$(scale wifi dhcp off --ip 10.0.0.5 --gateway 10.0.0.1 --mask 255.255.255.0)" = done ] || fail "dhcp off"
-[ "$(scale wifi client --ip 10.0.0.9 --port 5000)" = done ] || fail "client"
+[ "$(scale wifi dhcp off --ip 127.0.0.5 --gateway 127.0.0.1 --mask 255.255.255.0)" = done ] || fail "dhcp off"
+[ "$(scale wifi client --ip 127.0.0.9 --port 5000)" = done ] || fail "client"
 [ "$(scale wifi server --port 4001)" = done ] || fail "server"
-if scale wifi client --ip 10.0.0.9 --port 50,1 >"$work/out" 2>&1; then fail "a port that is not a number"; fi
+if scale wifi client --ip 127.0.0.9 --port 50,1 >"$work/out" 2>&1; then fail "a port that is not a number"; fi
 
 scale wifi status >"$work/status" || fail "status"
 grep -q '^+CWDHCP_DEF:' "$work/status" || fail "status without dhcp: $(cat "$work/status")"
 grep -q '^+CWJAP_DEF:"ZEFO-Office"' "$work/status" || fail "status without the network: $(cat "$work/status")"
-grep -q '^+CIPSTA_DEF:ip:"10.0.0.5"' "$work/status" || fail "status without the address: $(cat "$work/status")"
+grep -q '^+CIPSTA_DEF:ip:"127.0.0.5"' "$work/status" || fail "status without the address: $(cat "$work/status")"
 grep -q '^Mwifisrv=1,4001$' "$work/status" || fail "status without the work mode: $(cat "$work/status")"
 if grep -q $'\r' "$work/status"; then fail "status kept carriage returns"; fi
 
