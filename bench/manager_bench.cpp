@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "csvexport.h"
+#include "grid_csv_export.h"
 #include "record_reading.h"
 #include "record_table.h"
 #include "record_table_model.h"
@@ -163,7 +164,7 @@ int main(int argc, char** argv) {
   });
   QTemporaryDir folder;
   const QString exported = folder.filePath("export.csv");
-  const double exportSeconds = BestSeconds(3, [] {}, [&] { Csvexport::ExportGridToCsv(view, exported); });
+  const double exportSeconds = BestSeconds(3, [] {}, [&] { ExportGridToCsv(view, exported); });
   // The bytes read back for the comparison below are the bench's, not the program's.
   const double peak = static_cast<double>(PeakKilobytes()) * 1024;
   QFile file(exported);

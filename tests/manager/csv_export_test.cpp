@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "csvexport.h"
+#include "grid_csv_export.h"
 #include "record_reading.h"
 #include "record_table.h"
 #include "record_table_model.h"
@@ -145,7 +146,7 @@ TEST_F(CsvExportTest, GridWritesItsColumnsInTheOrderShown) {
   QTableView grid;
   grid.setModel(&model);
   grid.horizontalHeader()->moveSection(0, 9);  // RecID shown last
-  Csvexport::ExportGridToCsv(grid, path);
+  ExportGridToCsv(grid, path);
   EXPECT_EQ(Contents(),
             "Data_Czas;Numer;ID_uzytkownika;ID_produktu;Netto;Brutto;Tara;Jednostka;Stabilnosc;RecID;\r\n"
             "28.06.2024 16:45:07;12;ADMIN;Łódź 7;12,346;13,5;1,154;kg;Tak;7;\r\n"

@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "csvexport.h"
+#include "grid_csv_export.h"
 #include "filter_expression.h"
 #include "main_form.h"
 #include "scale_library.h"
@@ -251,7 +252,7 @@ void TMainForm::btnCsvExportClick() { SaveCSVDialog->open(); }
 
 void TMainForm::ExportToFile(const QString& chosenName) {
   try {
-    Csvexport::ExportGridToCsv(*DBGrid1, Csvexport::CsvFileName(chosenName));
+    ExportGridToCsv(*DBGrid1, Csvexport::CsvFileName(chosenName));
   } catch (const std::exception& error) {
     messages_.ShowError(QString::fromUtf8(error.what()));
   }

@@ -6,7 +6,6 @@
 #include <QStringList>
 #include <vector>
 
-class QTableView;
 class RecordTable;
 
 // The CSV file of the record grid: UTF-8 without a byte-order mark; a
@@ -15,13 +14,10 @@ class RecordTable;
 // included; CR LF after every line; no quoting.
 namespace Csvexport {
 
-// Writes the grid's record table, columns in the grid's order, replacing
-// any file of that name. Throws std::runtime_error naming the file with the
-// system's words when it cannot be created or written; what was written
-// before stays.
-void ExportGridToCsv(const QTableView& grid, const QString& fileName);
-
-// The same for a table whose columns are given by index and title.
+// Writes the rows of the table that pass its filter, columns given by index
+// and title, replacing any file of that name. Throws std::runtime_error
+// naming the file with the system's words when it cannot be created or
+// written; what was written before stays.
 void ExportTableToCsv(const RecordTable& table, const std::vector<int>& columns, const QStringList& titles,
                       const QString& fileName, const QLocale& locale);
 

@@ -1,15 +1,12 @@
 #include "csvexport.h"
 
 #include <QFile>
-#include <QHeaderView>
-#include <QTableView>
 #include <stdexcept>
 #include <string>
 
 #include "record_cell_text.h"
 #include "record_formats.h"
 #include "record_table.h"
-#include "record_table_model.h"
 
 namespace Csvexport {
 namespace {
@@ -66,20 +63,6 @@ void ExportTableToCsv(const RecordTable& table, const std::vector<int>& columns,
     writer.EndLine();
   }
   writer.Flush();
-}
-
-void ExportGridToCsv(const QTableView& grid, const QString& fileName) {
-  const auto* model = qobject_cast<const RecordTableModel*>(grid.model());
-  if (model == nullptr) throw std::runtime_error("the grid shows no record table");
-  std::vector<int> columns;
-  QStringList titles;
-  const QHeaderView* header = grid.horizontalHeader();
-  for (int visual = 0; visual < model->columnCount(); ++visual) {
-    const int column = header->logicalIndex(visual);
-    columns.push_back(column);
-    titles.push_back(model->headerData(column, Qt::Horizontal).toString());
-  }
-  ExportTableToCsv(model->Table(), columns, titles, fileName, UserLocale());
 }
 
 QString CsvFileName(const QString& chosen) {
