@@ -1,28 +1,36 @@
 #!/usr/bin/env bash
-# Sets everything up and runs all tests: the normal build, then the
-# library's tests under AddressSanitizer+UndefinedBehaviorSanitizer and
-# under ThreadSanitizer. Any failure or sanitizer report fails the run.
+# Sets everything up and runs all tests, in three stages with a build folder
+# each: an optimised build of everything (the benchmarks are compiled, not
+# run), the same under AddressSanitizer+UndefinedBehaviorSanitizer, and the
+# library's side under ThreadSanitizer. Any failure or sanitizer report
+# fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/install-packages.sh
 
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 jobs=2
-echo "== tests (normal build)"
-(cd build && ctest --output-on-failure -j "$jobs" --timeout 300)
 
-# The window's tests join the AddressSanitizer run only: the system's Qt is
-# not built for ThreadSanitizer, which then reports Qt's own threads.
-for sanitizer in address thread; do
-  dir="build-$sanitizer"
-  manager=$([ "$sanitizer" = address ] && echo ON || echo OFF)
-  echo "== tests under the $sanitizer sanitizer (manager: $manager)"
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZEFO_SANITIZE="$sanitizer" \
-        -DZEFO_BUILD_MANAGER="$manager" -DZEFO_BUILD_BENCH=OFF >/dev/null
+# stage NAME FOLDER CTEST_TIMEOUT CMAKE_OPTIONS...
+stage() {
+  local name=$1 dir=$2 timeout=$3 start=$SECONDS
+  shift 3
+  echo "== $name"
+  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
   ninja -C "$dir"
-  (cd "$dir" && \
-   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-   ctest --output-on-failure -j "$jobs" --timeout 600)
-done
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout "$timeout")
+  echo "== $name: passed in $((SECONDS - start)) s"
+}
+
+# No debug information in the optimised stage: it halves the compile time.
+stage "tests (optimised build)" build-release 300 \
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"
+stage "tests under the address sanitizer" build-address 600 \
+  -DCMAKE_BUILD_TYPE=Debug -DZEFO_SANITIZE=address -DZEFO_BUILD_BENCH=OFF
+# The window's tests stay out: the system's Qt is not built for
+# ThreadSanitizer, which then reports Qt's own threads.
+stage "tests under the thread sanitizer" build-thread 600 \
+  -DCMAKE_BUILD_TYPE=Debug -DZEFO_SANITIZE=thread -DZEFO_BUILD_MANAGER=OFF -DZEFO_BUILD_BENCH=OFF
 echo "== all tests passed"
