@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numeric>
 #include <optional>
+#include <tuple>
 
 #include "record_formats.h"
 #include "record_table.h"
@@ -225,6 +226,8 @@ QString Quote(QString text) { return u'\'' + text.replace(u'\'', QStringLiteral(
 // A mass bound as the filter writes it: six decimals and the user's
 // separator. Empty for a text that is not a number of 0 or more.
 std::optional<QString> MassBound(const QString& text, const QLocale& locale) {
+  // QLocale reads a number that ends in its separator ("150,"), as one
+  // does while it is typed.
   bool ok = false;
   const double value = locale.toDouble(text, &ok);
   if (!ok || !std::isfinite(value) || value < 0) return std::nullopt;
@@ -258,12 +261,13 @@ BuiltFilter BuildFilterExpression(const FilterControls& controls, const FilterCo
   const QString massNames[] = {names.net, names.gross, names.tare};
   const bool massChosen = controls.massColumn >= 0 && controls.massColumn < 3;
   const QString massName = massChosen ? massNames[controls.massColumn] : QString();
-  const std::pair<const QString*, const char*> massBounds[] = {{&controls.massFrom, ">="}, {&controls.massTo, "<="}};
-  for (const auto& [text, comparison] : massBounds) {
+  const std::tuple<const QString*, const char*, bool*> massBounds[] = {
+      {&controls.massFrom, ">=", &built.massFromUnreadable}, {&controls.massTo, "<=", &built.massToUnreadable}};
+  for (const auto& [text, comparison, unreadable] : massBounds) {
     if (text->isEmpty()) continue;
     const auto bound = MassBound(*text, locale);
     if (!bound) {
-      ++built.invalidMassBounds;
+      *unreadable = true;
       continue;
     }
     expression = AddCondition(expression, massChosen, massName + QLatin1String(comparison) + *bound);

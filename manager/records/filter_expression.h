@@ -76,14 +76,18 @@ struct FilterColumnNames {
 
 struct BuiltFilter {
   QString expression;
-  // Mass bounds that are not a number of 0 or more, in the user's format;
-  // they add no condition and the user is told about each.
-  int invalidMassBounds = 0;
+  // A mass bound that is not a number of 0 or more in the user's format
+  // adds no condition: the expression would not be what the field shows,
+  // so no row may pass while one of these is set.
+  bool massFromUnreadable = false;
+  bool massToUnreadable = false;
+  bool PassesNothing() const { return massFromUnreadable || massToUnreadable; }
 };
 
 // Builds the pieces in a fixed order: date from, date to, product, user,
-// mass from, mass to, record from, record to. Record bounds that are not a
-// whole number above 0 are left out without a word.
+// mass from, mass to, record from, record to. A mass bound may end in the
+// decimal separator, as it does while it is typed ("150," is 150). Record
+// bounds that are not a whole number above 0 are left out without a word.
 BuiltFilter BuildFilterExpression(const FilterControls& controls, const FilterColumnNames& names,
                                   const QLocale& locale);
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "record_columns.h"
@@ -83,6 +84,8 @@ class RecordFiller {
   std::int64_t Unreadable() const { return unreadable_; }
   // What the last unreadable record's error said.
   const std::string& LastError() const { return lastError_; }
+  // The stability texts for the records still to come (a language switch).
+  void UseStabilityTexts(StabilityTexts stability) { stability_ = std::move(stability); }
 
  private:
   CZEFOScaleInterface& scale_;

@@ -89,6 +89,30 @@ void RecordTable::DefineColumns(std::vector<ColumnDef> columns) {
 
 int RecordTable::ColumnIndex(const QString& name) const { return ColumnIndexIn(columns_, name); }
 
+void RecordTable::RenameColumn(int column, const QString& name) { columns_.at(Index(column)).name = name; }
+
+void RecordTable::ReplaceTexts(int column, const std::vector<std::pair<std::string, std::string>>& replacements) {
+  if (columns_.at(Index(column)).type != ColumnType::Text16) return;
+  ColumnData& data = columnData_[Index(column)];
+  std::string bytes;
+  bytes.reserve(data.textBytes.size());
+  std::uint32_t oldBegin = 0;
+  for (std::size_t row = 0; row < rowCount_; ++row) {
+    const std::uint32_t oldEnd = data.textEnds[row];
+    std::string_view text = std::string_view(data.textBytes).substr(oldBegin, oldEnd - oldBegin);
+    oldBegin = oldEnd;
+    for (const auto& [from, to] : replacements) {
+      if (text == from) {
+        text = to;
+        break;
+      }
+    }
+    bytes += text;
+    data.textEnds[row] = static_cast<std::uint32_t>(bytes.size());
+  }
+  data.textBytes = std::move(bytes);
+}
+
 void RecordTable::Reserve(std::size_t rows) {
   for (std::size_t i = 0; i < columns_.size(); ++i) {
     auto& data = columnData_[i];
@@ -214,6 +238,13 @@ void RecordTable::SetFilter(const QString& expression, bool filtered, const QLoc
   } else {
     filterError_ = parsed.error;
   }
+}
+
+void RecordTable::SetFilterPassingNothing(const QString& why) {
+  filter_.clear();
+  filtered_ = true;
+  filterConditions_.clear();
+  filterError_ = why;
 }
 
 void RecordTable::Refilter() {

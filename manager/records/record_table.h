@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "filter_expression.h"
@@ -62,6 +63,11 @@ class RecordTable {
   int ColumnCount() const { return static_cast<int>(columns_.size()); }
   // The index of the column with exactly this name, or -1.
   int ColumnIndex(const QString& name) const;
+  // Renames a column; its cells stay as they are.
+  void RenameColumn(int column, const QString& name);
+  // In a text column, every cell equal to a pair's first text takes the
+  // pair's second text; other cells stay as they are.
+  void ReplaceTexts(int column, const std::vector<std::pair<std::string, std::string>>& replacements);
 
   std::size_t RowCount() const { return rowCount_; }
   void Reserve(std::size_t rows);
@@ -86,6 +92,9 @@ class RecordTable {
   // filter become visible at the next Refilter. A filter that cannot be
   // read lets no row pass; FilterError then tells why.
   void SetFilter(const QString& expression, bool filtered, const QLocale& locale);
+  // A filter the user's input could not express: no row passes, and
+  // FilterError tells why.
+  void SetFilterPassingNothing(const QString& why);
   void Refilter();
   const QString& Filter() const { return filter_; }
   bool Filtered() const { return filtered_; }

@@ -10,6 +10,21 @@ const char kKeyString[] =
 
 const TextTable* currentTexts = nullptr;
 
+struct WindowTextEntry {
+  const char16_t* key;
+  const char16_t* polish;
+  const char16_t* english;
+};
+
+const WindowTextEntry kWindowTexts[] = {
+    {u"connecting", u"Łączenie…", u"Connecting…"},
+    {u"cancel", u"Anuluj", u"Cancel"},
+    {u"cancelled", u"Anulowano", u"Cancelled"},
+    {u"exported", u"Zapisano wierszy: %1 do pliku %2", u"%1 rows written to %2"},
+    {u"usbDetectionFailed", u"Nie udało się wykryć urządzeń USB:", u"USB devices could not be detected:"},
+    {u"serialDetectionFailed", u"Nie udało się wykryć portów COM:", u"COM ports could not be detected:"},
+};
+
 }  // namespace
 
 const QStringList& TextKeys() {
@@ -131,6 +146,16 @@ QString UiText(QStringView key) {
   const QStringList& keys = TextKeys();
   for (qsizetype index = 0; index < keys.size(); ++index) {
     if (key.compare(keys[index], Qt::CaseInsensitive) == 0) return CurrentTexts()[static_cast<std::size_t>(index)];
+  }
+  return {};
+}
+
+QString WindowText(QStringView key) {
+  const bool english = &CurrentTexts() == &EnglishTexts();
+  for (const WindowTextEntry& entry : kWindowTexts) {
+    if (key.compare(QStringView(entry.key), Qt::CaseInsensitive) == 0) {
+      return QString::fromUtf16(english ? entry.english : entry.polish);
+    }
   }
   return {};
 }

@@ -26,4 +26,9 @@ void UseTexts(const TextTable& texts);
 // An unknown key gives an empty text.
 QString UiText(QStringView key);
 
+// The window's own texts beyond the table (connecting, cancelling, what an
+// export wrote, ...), in the language of the table in use; looked up like
+// UiText.
+QString WindowText(QStringView key);
+
 #endif

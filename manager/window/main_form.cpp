@@ -12,6 +12,7 @@
 #include <QTimeEdit>
 #include <QToolButton>
 
+#include "connect_attempt.h"
 #include "flag_icons.h"
 #include "message_presenter.h"
 #include "scale_library.h"
@@ -35,6 +36,7 @@ TMainForm::TMainForm(MessagePresenter& messages, const QString& libraryName, QWi
   const QList<QIcon> flags = FlagImages();
   ENG->setIcon(flags[0]);
   PL->setIcon(flags[1]);
+  ResetRecordTable();
   ApplyLanguage();
   FormCreate();
   // Published only now: a window whose construction failed leaves nothing
@@ -44,8 +46,10 @@ TMainForm::TMainForm(MessagePresenter& messages, const QString& libraryName, QWi
 }
 
 TMainForm::~TMainForm() {
-  // Releasing the scale object joins its listener, so no notification can
-  // look for this window once the globals are cleared.
+  // A connection attempt still uses the scale object; releasing the object
+  // joins its listener, so no notification can look for this window once
+  // the globals are cleared.
+  connectAttempt_.reset();
   library_.reset();
   if (MainForm == this) {
     MainForm = nullptr;

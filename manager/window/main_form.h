@@ -3,8 +3,9 @@
 //
 // Handlers live in files by area: main_form_layout.cpp (controls),
 // main_form_language.cpp (texts), main_form_settings.cpp (connection
-// settings and their storage), main_form_ports.cpp (port detection) and
-// main_form_records.cpp (reading, filter, export).
+// settings and their storage), main_form_ports.cpp (port detection),
+// main_form_read.cpp (reading) and main_form_records.cpp (table, filter,
+// export).
 #ifndef ZEFO_MANAGER_MAIN_FORM_H
 #define ZEFO_MANAGER_MAIN_FORM_H
 
@@ -13,6 +14,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "qt_translations.h"
+#include "record_reading.h"
 #include "zefoscale.h"
 
 class QCheckBox;
@@ -29,6 +32,7 @@ class QStatusBar;
 class QTableView;
 class QTimeEdit;
 class QToolButton;
+class ConnectAttempt;
 class MessagePresenter;
 class RadioGroup;
 class ScaleLibrary;
@@ -53,16 +57,18 @@ class TMainForm : public QMainWindow {
   QString PhaseText() const;
   void SetPhaseText(const QString& text);
 
-  // Record table (main_form_records.cpp).
+  // Record table (main_form_records.cpp). The reset leaves it empty and
+  // inactive, as at start-up.
   void SetUpRecordTable();
   void ResetRecordTable();
   bool RecordTableActive() const;
 
-  // Library notifications, queued to the UI thread.
+  // Library notifications, queued to the UI thread (main_form_read.cpp).
   Q_INVOKABLE void HandleReadProgress(double fraction);
   Q_INVOKABLE void HandleReadStatus(int status);
 
-  // Language (main_form_language.cpp).
+  // Language (main_form_language.cpp). Relabels the window; the records
+  // read and the device information stay.
   void ApplyLanguage();
   void StoreLanguage(const QString& value);
 
@@ -73,6 +79,8 @@ class TMainForm : public QMainWindow {
 
  public slots:
   void btnOdczytajClick();
+  // Cancels the connection attempt or the read in progress.
+  void btnStopClick();
   void chbDataClick();
   void btnCsvExportClick();
 
@@ -99,10 +107,17 @@ class TMainForm : public QMainWindow {
   void ReadStoredSettings();
   void FormCreate();
   void RefreshPortsSelecting(const QString& comToSelect, const QString& usbToSelect);
+  void ListUsbDevices();
+  void ListSerialPorts();
   void ShowPortPath();
+  // Widens the settings panel to what its texts need.
+  void FitSettingsPanel();
 
   MessagePresenter& messages_;
   std::unique_ptr<ScaleLibrary> library_;
+  QtTranslations qtTranslations_;
+  // What the settings panel scrolls.
+  QWidget* settingsContent_ = nullptr;
 
  public:
   // Controls, named as the window's design names them (also their object names).
@@ -136,6 +151,7 @@ class TMainForm : public QMainWindow {
   QPushButton* btnUstawienia = nullptr;
   QPushButton* btnOdczytaj = nullptr;
   QPushButton* btnCsvExport = nullptr;
+  QPushButton* btnStop = nullptr;
   ScalePicture* Image1 = nullptr;
 
   QFrame* PanUstawienia = nullptr;
@@ -176,6 +192,8 @@ class TMainForm : public QMainWindow {
   QStatusBar* StatusBar1 = nullptr;
   QLabel* StatusPanel0 = nullptr;
   QProgressBar* ProgressBar1 = nullptr;
+  // What the last export wrote.
+  QLabel* StatusMessage = nullptr;
 
   // Records announced by the scale for the current read.
   std::int64_t ExpectedRecords = 0;
@@ -192,16 +210,31 @@ class TMainForm : public QMainWindow {
   QString UsbParity;
 
  private:
-  // Record reading state (main_form_records.cpp)
-  enum class ReadPhase { Idle, Reading, Parsing, Finished, Failed };
+  // Record reading state (main_form_read.cpp)
+  enum class ReadPhase { Idle, Connecting, Reading, Parsing, Finished, Failed, Cancelled };
   void SetReadPhase(ReadPhase phase);
+  // Status panel 0 shows the phase in the language in use.
+  void ShowReadPhase();
+  // The texts of the language in use that the record table holds.
+  struct RecordTexts {
+    ColumnTitles titles;
+    StabilityTexts stability;
+  };
+  static RecordTexts CurrentRecordTexts();
+  void RelabelRecords(const RecordTexts& before);
+  // From pressing Read until the read has ended, one way or another.
+  bool ReadInProgress() const;
+  // Read, Cancel and Export follow the phase.
+  void UpdateReadControls();
+  void ConnectFinished(bool connected, const QString& reason);
   void ShowDeviceInfo();
   void BuildColumns(const QString& headerLine);
-  void FillRecords();
+  void FillRecords(std::int64_t count);
   void ContinueFill();
   void FinishFill();
+  // Ends the read as failed; the reason goes to the status panel's tooltip.
   void FailRead(const QString& reason);
-  void ShowConnectionError(const QString& reason);
+  void ShowReadFailure(const QString& what, const QString& reason);
   void ExportToFile(const QString& chosenName);
 
   // The phase decides what a notification does; status panel 0 shows it.
@@ -210,6 +243,11 @@ class TMainForm : public QMainWindow {
   // The fill in progress, between its batches. Shared, not unique: the
   // window's destructor is compiled without the filler's definition.
   std::shared_ptr<class RecordFiller> filler_;
+  // Also a child of the window, which deletes it should the window go
+  // before a finished attempt's deleteLater has run.
+  std::unique_ptr<ConnectAttempt> connectAttempt_;
+  // The table holds every record of a finished read: worth exporting.
+  bool tableComplete_ = false;
   class QFileDialog* SaveCSVDialog = nullptr;
 };
 

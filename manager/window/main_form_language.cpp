@@ -1,5 +1,7 @@
 // Interface language: the flag buttons, the stored choice and the captions.
+#include <QCalendarWidget>
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -27,11 +29,21 @@ void TMainForm::StoreLanguage(const QString& value) {
 }
 
 void TMainForm::ApplyLanguage() {
-  ResetRecordTable();
   const SettingsStore store;
   const bool english =
       store.Read(QLatin1String(SettingName::kLanguage)) == QLatin1String(SettingValue::kLanguageEnglish);
+  const RecordTexts before = CurrentRecordTexts();
   UseTexts(english ? EnglishTexts() : PolishTexts());
+  // Qt's dialogs and the calendars speak the window's language too.
+  const QLocale language(english ? QLocale::English : QLocale::Polish);
+  qtTranslations_.Use(language.language());
+  for (QDateEdit* date : {dtpDataOd, dtpDataDo}) {
+    date->setLocale(language);
+    date->calendarWidget()->setLocale(language);
+  }
+  // The records read stay; only their column names and stability texts
+  // change language.
+  RelabelRecords(before);
 
   GroupBox2->setTitle(UiText(u"filterHeader"));
   gbDataCzas->setTitle(UiText(u"dateTimeHeader"));
@@ -49,6 +61,7 @@ void TMainForm::ApplyLanguage() {
   btnUstawienia->setText(UiText(u"settings"));
   btnOdczytaj->setText(UiText(u"read"));
   btnCsvExport->setText(UiText(u"exportToCSV"));
+  btnStop->setText(WindowText(u"cancel"));
   leIDdoLabel->setText(UiText(u"to"));
   leIDodLabel->setText(UiText(u"from"));
   GroupBox1->setTitle(UiText(u"devInfo"));
@@ -63,7 +76,8 @@ void TMainForm::ApplyLanguage() {
   Label9->setText(UiText(u"ipAdrr"));
   Zastosuj->setText(UiText(u"saveSet"));
   btnRefresh->setText(UiText(u"refresh"));
-
-  const QString none = QStringLiteral("---");
-  for (QLabel* label : {lbLiczbaRekordow, lbTyp, lbDataProdukcji, lbNrSeryjny}) label->setText(none);
+  FitSettingsPanel();
+  ShowReadPhase();
+  // Selecting entry 0 of rgMasa above ran the filter with the new column
+  // names and showed the count.
 }

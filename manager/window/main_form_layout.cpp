@@ -17,10 +17,12 @@
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "main_form.h"
 #include "picture.h"
@@ -179,10 +181,13 @@ QWidget* TMainForm::CreateFilterPanel() {
   btnOdczytaj = Named(new QPushButton(GroupBox2), "btnOdczytaj");
   btnCsvExport = Named(new QPushButton(GroupBox2), "btnCsvExport");
   btnCsvExport->setEnabled(false);
+  btnStop = Named(new QPushButton(GroupBox2), "btnStop");
+  btnStop->hide();
   Image1 = Named(new ScalePicture(GroupBox2), "Image1");
   actions->addWidget(Label5, 0, 0);
   actions->addWidget(lbLiczbaRekordow, 1, 0);
   actions->addWidget(Image1, 0, 1, 3, 1);
+  actions->addWidget(btnStop, 2, 0, Qt::AlignBottom);
   actions->setRowStretch(2, 1);
   actions->addWidget(btnOdczytaj, 3, 0);
   actions->addWidget(btnUstawienia, 3, 1);
@@ -193,7 +198,7 @@ QWidget* TMainForm::CreateFilterPanel() {
 
 QWidget* TMainForm::CreateSettingsPanel() {
   PanUstawienia = Named(new QFrame(this), "PanUstawienia");
-  PanUstawienia->setFixedWidth(kSettingsPanelWidth);
+  PanUstawienia->setFixedWidth(kSettingsPanelWidth);  // FitSettingsPanel widens it as its texts need
   MakeWhite(PanUstawienia);
   auto* frameLayout = new QVBoxLayout(PanUstawienia);
   frameLayout->setContentsMargins(0, 0, 0, 0);
@@ -204,6 +209,7 @@ QWidget* TMainForm::CreateSettingsPanel() {
   scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   frameLayout->addWidget(scroller);
   auto* content = new QWidget(scroller);
+  settingsContent_ = content;
   MakeWhite(content);
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(4, 4, 4, 4);
@@ -304,6 +310,14 @@ QWidget* TMainForm::CreateConnectionGroup() {
   return Polaczenie;
 }
 
+void TMainForm::FitSettingsPanel() {
+  // The panel scrolls only up and down: it is as wide as its widest text,
+  // in either language, and never narrower than designed.
+  const int scrollBar = PanUstawienia->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  settingsContent_->adjustSize();
+  PanUstawienia->setFixedWidth(std::max(kSettingsPanelWidth, settingsContent_->sizeHint().width() + scrollBar));
+}
+
 void TMainForm::CreateStatusBar() {
   StatusBar1 = Named(new QStatusBar(this), "StatusBar1");
   StatusPanel0 = Named(new QLabel(StatusBar1), "StatusPanel0");
@@ -314,14 +328,18 @@ void TMainForm::CreateStatusBar() {
   ProgressBar1->setTextVisible(false);
   ProgressBar1->setStyleSheet(
       QStringLiteral("QProgressBar { border: none; } QProgressBar::chunk { background-color: palette(highlight); }"));
+  StatusMessage = Named(new QLabel(StatusBar1), "StatusMessage");
+  StatusMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
   StatusBar1->addWidget(StatusPanel0);
   StatusBar1->addWidget(ProgressBar1, 1);
+  StatusBar1->addPermanentWidget(StatusMessage);
   setStatusBar(StatusBar1);
 }
 
 void TMainForm::ConnectHandlers() {
   connect(btnOdczytaj, &QPushButton::clicked, this, &TMainForm::btnOdczytajClick);
   connect(btnCsvExport, &QPushButton::clicked, this, &TMainForm::btnCsvExportClick);
+  connect(btnStop, &QPushButton::clicked, this, &TMainForm::btnStopClick);
   connect(btnUstawienia, &QPushButton::clicked, this, &TMainForm::btnUstawieniaClick);
   for (QCheckBox* check : {chbDataOd, chbDataDo}) connect(check, &QCheckBox::toggled, this, &TMainForm::chbDataClick);
   for (QDateEdit* date : {dtpDataOd, dtpDataDo}) connect(date, &QDateEdit::dateChanged, this, &TMainForm::chbDataClick);

@@ -3,11 +3,14 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QStringList>
+#include <exception>
 
 #include "combo_selection.h"
 #include "connection_kind.h"
 #include "main_form.h"
+#include "message_presenter.h"
 #include "scale_library.h"
+#include "ui_texts.h"
 
 namespace {
 
@@ -44,14 +47,35 @@ void TMainForm::RefreshPorts() { RefreshPortsSelecting(availCom->currentText(), 
 void TMainForm::RefreshPortsSelecting(const QString& comToSelect, const QString& usbToSelect) {
   availUSB->clear();
   availCom->clear();
+  // Each kind under its own guard: a driver that fails leaves the other
+  // kind's list, and the window, working.
+  const auto listGuarded = [this](void (TMainForm::*list)(), QComboBox* entries, QStringView failureKey) {
+    try {
+      (this->*list)();
+    } catch (const std::exception& error) {
+      entries->clear();
+      messages_.Show(QString::fromLatin1(kApplicationTitle),
+                     WindowText(failureKey) + u'\n' + QString::fromLocal8Bit(error.what()),
+                     MessagePresenter::Icon::Warning);
+    }
+  };
+  listGuarded(&TMainForm::ListUsbDevices, availUSB, u"usbDetectionFailed");
+  listGuarded(&TMainForm::ListSerialPorts, availCom, u"serialDetectionFailed");
+  SelectEntry(availCom, comToSelect);
+  SelectEntry(availUSB, usbToSelect);
+  ShowPortPath();
+}
 
+void TMainForm::ListUsbDevices() {
   Scale()->SetConnectionKind(kUsbKind);
   bool isNumber = false;
   const int count = FromLibrary(Scale()->GetParameter("count")).trimmed().toInt(&isNumber);
   for (int device = isNumber ? qMin(count, kMaxUsbDevices) : 0; device >= 1; --device) {
     availUSB->addItem(QStringLiteral("USB%1").arg(device));
   }
+}
 
+void TMainForm::ListSerialPorts() {
   Scale()->SetConnectionKind(kSerialKind);
   const QStringList names = CompleteLines(FromLibrary(Scale()->GetParameter("comports")));
   const QStringList pathLines = CompleteLines(FromLibrary(Scale()->GetParameter("comportpaths")));
@@ -60,14 +84,11 @@ void TMainForm::RefreshPortsSelecting(const QString& comToSelect, const QString&
     const QString path = PathOf(pathLines, name);
     if (!path.isEmpty()) availCom->setItemData(availCom->count() - 1, path, Qt::ToolTipRole);
   }
-
-  SelectEntry(availCom, comToSelect);
-  SelectEntry(availUSB, usbToSelect);
-  ShowPortPath();
 }
 
 void TMainForm::ShowPortPath() {
   const QString path = availCom->currentData(Qt::ToolTipRole).toString();
   lbPortPath->setText(path);
   lbPortPath->setVisible(availCom->isVisibleTo(COM_group) && !path.isEmpty());
+  FitSettingsPanel();
 }

@@ -20,6 +20,15 @@ QString PortNumber(const QString& name, qsizetype digits) { return name.mid(3, d
 
 QByteArray ParityLetter(const QComboBox* list) { return list->currentText().left(1).toLocal8Bit(); }
 
+// Where nothing is stored, the lists show the line settings scales leave
+// the factory with, so that a first Read has a rate, bits and a parity.
+QString StoredOr(const QString& stored, const char* factorySetting) {
+  return stored.isEmpty() ? QString::fromLatin1(factorySetting) : stored;
+}
+constexpr char kFactoryBaud[] = "9600";
+constexpr char kFactoryBits[] = "8";
+constexpr char kFactoryParity[] = "None";
+
 void SetParameter(CZEFOScaleInterface* scale, const char* name, const QByteArray& value) {
   scale->SetParameter(name, value.constData());
 }
@@ -64,9 +73,9 @@ void TMainForm::COMClick() {
   COM_group->setTitle(QStringLiteral("COM"));
   Ethernet_group->hide();
   ShowPortPath();
-  SelectEntry(bits, ComBits);
-  SelectEntry(parity, ComParity);
-  SelectEntry(baudRate, ComBaud);
+  SelectEntry(bits, StoredOr(ComBits, kFactoryBits));
+  SelectEntry(parity, StoredOr(ComParity, kFactoryParity));
+  SelectEntry(baudRate, StoredOr(ComBaud, kFactoryBaud));
 }
 
 void TMainForm::USBClick() {
@@ -76,14 +85,15 @@ void TMainForm::USBClick() {
   COM_group->setTitle(QStringLiteral("USB"));
   Ethernet_group->hide();
   ShowPortPath();
-  SelectEntry(baudRate, UsbBaud);
-  SelectEntry(bits, UsbBits);
-  SelectEntry(parity, UsbParity);
+  SelectEntry(baudRate, StoredOr(UsbBaud, kFactoryBaud));
+  SelectEntry(bits, StoredOr(UsbBits, kFactoryBits));
+  SelectEntry(parity, StoredOr(UsbParity, kFactoryParity));
 }
 
 void TMainForm::EthClick() {
   COM_group->hide();
   Ethernet_group->show();
+  FitSettingsPanel();
 }
 
 void TMainForm::ApplyDeviceSettings() {

@@ -198,7 +198,7 @@ struct BuildCase {
   const char* name;
   FilterControls controls;
   const char* expression;
-  int invalidMassBounds;
+  int unreadableMassBounds;
 };
 
 void PrintTo(const BuildCase& c, std::ostream* out) { *out << c.name; }
@@ -208,7 +208,8 @@ class FilterBuild : public ::testing::TestWithParam<BuildCase> {};
 TEST_P(FilterBuild, WritesThePiecesInOrder) {
   const auto built = BuildFilterExpression(GetParam().controls, kPolishNames, kPolish);
   EXPECT_EQ(built.expression.toStdString(), GetParam().expression);
-  EXPECT_EQ(built.invalidMassBounds, GetParam().invalidMassBounds);
+  EXPECT_EQ(built.massFromUnreadable + built.massToUnreadable, GetParam().unreadableMassBounds);
+  EXPECT_EQ(built.PassesNothing(), GetParam().unreadableMassBounds > 0);
 }
 
 FilterControls With(void (*set)(FilterControls&)) {
@@ -219,55 +220,63 @@ FilterControls With(void (*set)(FilterControls&)) {
 
 INSTANTIATE_TEST_SUITE_P(
     Controls, FilterBuild,
-    ::testing::Values(BuildCase{"Nothing", FilterControls{}, "", 0},
-                      BuildCase{"MassWithPolishComma", With([](FilterControls& c) { c.massFrom = "12,5"; }),
-                                "Netto>=12,500000", 0},
-                      BuildCase{"MassWithPointIsRefused", With([](FilterControls& c) { c.massFrom = "12.5"; }), "", 1},
-                      BuildCase{"NegativeAndWordMasses", With([](FilterControls& c) {
-                                  c.massFrom = "-1";
-                                  c.massTo = "abc";
-                                }),
-                                "", 2},
-                      BuildCase{"MassGoesToTheChosenColumn", With([](FilterControls& c) {
-                                  c.massColumn = 2;
-                                  c.massTo = "3";
-                                }),
-                                "Tara<=3,000000", 0},
-                      BuildCase{"NoMassColumnChosen", With([](FilterControls& c) {
-                                  c.massColumn = -1;
-                                  c.massFrom = "3";
-                                }),
-                                "", 0},
-                      BuildCase{"RecordBounds", With([](FilterControls& c) {
-                                  c.recordFrom = "5";
-                                  c.recordTo = "10";
-                                }),
-                                "RecID>=5 and RecID<=10", 0},
-                      BuildCase{"RecordBoundsNotAboveZeroAreIgnored", With([](FilterControls& c) {
-                                  c.recordFrom = "0";
-                                  c.recordTo = "x";
-                                }),
-                                "", 0},
-                      BuildCase{"ApostrophesAreDoubled", With([](FilterControls& c) { c.product = "O'B"; }),
-                                "ID_produktu like '%O''B%'", 0},
-                      BuildCase{"Everything", With([](FilterControls& c) {
-                                  c.fromOn = true;
-                                  c.fromDate = QDate(2024, 6, 28);
-                                  c.fromTime = QTime(0, 0);
-                                  c.toOn = true;
-                                  c.toDate = QDate(2024, 6, 29);
-                                  c.toTime = QTime(8, 5, 9);
-                                  c.product = "7";
-                                  c.user = "OP";
-                                  c.massFrom = "1,5";
-                                  c.massTo = "2";
-                                  c.recordFrom = "1";
-                                  c.recordTo = "9";
-                                }),
-                                "Data_Czas>='28.06.2024 00:00:00' and Data_Czas<='29.06.2024 08:05:09' and "
-                                "ID_produktu like '%7%' and ID_uzytkownika like '%OP%' and Netto>=1,500000 and "
-                                "Netto<=2,000000 and RecID>=1 and RecID<=9",
-                                0}),
+    ::testing::Values(
+        BuildCase{"Nothing", FilterControls{}, "", 0},
+        BuildCase{"MassWithPolishComma", With([](FilterControls& c) { c.massFrom = "12,5"; }), "Netto>=12,500000", 0},
+        BuildCase{"MassWithPointIsRefused", With([](FilterControls& c) { c.massFrom = "12.5"; }), "", 1},
+        BuildCase{"MassBeingTypedEndsInTheSeparator", With([](FilterControls& c) { c.massFrom = "150,"; }),
+                  "Netto>=150,000000", 0},
+        BuildCase{"MassWithTwoSeparatorsAtTheEnd", With([](FilterControls& c) { c.massFrom = "150,,"; }), "", 1},
+        BuildCase{"OnlyTheUnreadableUpperBoundIsLeftOut", With([](FilterControls& c) {
+                    c.massFrom = "150,5";
+                    c.massTo = "2x";
+                  }),
+                  "Netto>=150,500000", 1},
+        BuildCase{"NegativeAndWordMasses", With([](FilterControls& c) {
+                    c.massFrom = "-1";
+                    c.massTo = "abc";
+                  }),
+                  "", 2},
+        BuildCase{"MassGoesToTheChosenColumn", With([](FilterControls& c) {
+                    c.massColumn = 2;
+                    c.massTo = "3";
+                  }),
+                  "Tara<=3,000000", 0},
+        BuildCase{"NoMassColumnChosen", With([](FilterControls& c) {
+                    c.massColumn = -1;
+                    c.massFrom = "3";
+                  }),
+                  "", 0},
+        BuildCase{"RecordBounds", With([](FilterControls& c) {
+                    c.recordFrom = "5";
+                    c.recordTo = "10";
+                  }),
+                  "RecID>=5 and RecID<=10", 0},
+        BuildCase{"RecordBoundsNotAboveZeroAreIgnored", With([](FilterControls& c) {
+                    c.recordFrom = "0";
+                    c.recordTo = "x";
+                  }),
+                  "", 0},
+        BuildCase{"ApostrophesAreDoubled", With([](FilterControls& c) { c.product = "O'B"; }),
+                  "ID_produktu like '%O''B%'", 0},
+        BuildCase{"Everything", With([](FilterControls& c) {
+                    c.fromOn = true;
+                    c.fromDate = QDate(2024, 6, 28);
+                    c.fromTime = QTime(0, 0);
+                    c.toOn = true;
+                    c.toDate = QDate(2024, 6, 29);
+                    c.toTime = QTime(8, 5, 9);
+                    c.product = "7";
+                    c.user = "OP";
+                    c.massFrom = "1,5";
+                    c.massTo = "2";
+                    c.recordFrom = "1";
+                    c.recordTo = "9";
+                  }),
+                  "Data_Czas>='28.06.2024 00:00:00' and Data_Czas<='29.06.2024 08:05:09' and "
+                  "ID_produktu like '%7%' and ID_uzytkownika like '%OP%' and Netto>=1,500000 and "
+                  "Netto<=2,000000 and RecID>=1 and RecID<=9",
+                  0}),
     [](const auto& testCase) { return testCase.param.name; });
 
 TEST(FilterBuildAndParse, WhatTheControlsBuildReadsBack) {

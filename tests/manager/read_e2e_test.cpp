@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <memory>
 
 #include "startup_test_support.h"
@@ -196,14 +197,100 @@ class ReadE2eTest : public QObject {
     QCOMPARE(window_->lbLiczbaRekordow->text(), QString::number(passing.size()));
     QVERIFY(messages_.messages.isEmpty());
 
-    // The point is not the Polish decimal separator: the user is told, the bound dropped.
+    // The point is not the Polish decimal separator: the field says so, without
+    // a message box, and no row passes while the field shows what the filter
+    // cannot take.
     window_->leMasaOd->setText(QStringLiteral("1.5"));
-    QCOMPARE(messages_.messages.size(), 1);
-    QCOMPARE(messages_.messages.first().text,
+    QVERIFY(messages_.messages.isEmpty());
+    QVERIFY(window_->leMasaOd->property("unreadable").toBool());
+    QCOMPARE(window_->leMasaOd->toolTip(),
              QStringLiteral("W tym polu można wprowadzać tylko cyfry i znak dziesiętny."));
+    QCOMPARE(window_->DBGrid1->model()->rowCount(), 0);
+    QCOMPARE(window_->lbLiczbaRekordow->text(), QStringLiteral("0"));
+    // Half typed, "1," is 1.
+    window_->leMasaOd->setText(QStringLiteral("1,"));
+    QVERIFY(!window_->leMasaOd->property("unreadable").toBool());
+    QVERIFY(window_->leMasaOd->toolTip().isEmpty());
+    int fromOne = 0;
+    for (const ExpectedRow& row : ExpectedRows()) fromOne += row.net >= 1 && row.product.contains(u'7') ? 1 : 0;
+    QCOMPARE(window_->DBGrid1->model()->rowCount(), fromOne);
     window_->leMasaOd->clear();
     window_->leProdukt->clear();
     QCOMPARE(window_->DBGrid1->model()->rowCount(), 10'000);
+    QVERIFY(messages_.messages.isEmpty());
+  }
+
+  void languageSwitchKeepsTheReadRecords() {
+    StartScale(WithLines({"2;2024-06-28;00:00:00;102;OP7;B1047;0.125;0.125;0.000;g;3;0",
+                          "1;2024-06-27;23:59:59;101;U1;SALT;600;600;0;lb;0;1"}));
+    OpenWindowOverTcp();
+    Read();
+    QCOMPARE(window_->PhaseText(), kSuccess);
+    QTest::mouseClick(window_->ENG, Qt::LeftButton);
+
+    QCOMPARE(GridTitles(*window_->DBGrid1), (QStringList{"RecID", "Date_Time", "Number", "UserID", "ProductID", "Net",
+                                                         "Gross", "Tare", "Unit", "Stability"}));
+    QCOMPARE(window_->DBGrid1->model()->rowCount(), 2);
+    QCOMPARE(GridRow(*window_->DBGrid1, 0).last(), QStringLiteral("Yes"));
+    QCOMPARE(GridRow(*window_->DBGrid1, 1).last(), QStringLiteral("No"));
+    QCOMPARE(window_->lbTyp->text(), QStringLiteral("ZS600"));
+    QCOMPARE(window_->lbNrSeryjny->text(), QStringLiteral("4107232"));
+    QCOMPARE(window_->lbLiczbaRekordow->text(), QStringLiteral("2"));
+    QCOMPARE(window_->PhaseText(), QStringLiteral("Success!"));
+    QVERIFY(window_->btnCsvExport->isEnabled());
+    // The filter names the columns by their new titles.
+    window_->leProdukt->setText(QStringLiteral("SALT"));
+    QCOMPARE(window_->DBGrid1->model()->rowCount(), 1);
+    window_->leProdukt->clear();
+
+    const QString chosen = files_.filePath(QStringLiteral("english.csv"));
+    QCOMPARE(ExportThroughTheDialog(chosen), QString());
+    QFile written(chosen);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), QByteArray("RecID;Date_Time;Number;UserID;ProductID;Net;Gross;Tare;Unit;Stability;\r\n"
+                                           "1;27.06.2024 23:59:59;101;U1;SALT;600;600;0;lb;Yes;\r\n"
+                                           "2;28.06.2024;102;OP7;B1047;0,125;0,125;0;g;No;\r\n"));
+
+    QTest::mouseClick(window_->PL, Qt::LeftButton);
+    QCOMPARE(GridTitles(*window_->DBGrid1).at(1), QStringLiteral("Data_Czas"));
+    QCOMPARE(GridRow(*window_->DBGrid1, 0).last(), QStringLiteral("Tak"));
+    QCOMPARE(window_->PhaseText(), kSuccess);
+    QVERIFY(messages_.messages.isEmpty());
+  }
+
+  void cancelWhileReadingKeepsTheRecordsReceived() {
+    // One byte per write: the listing takes minutes unless cancelled.
+    zefosim::Options options = WithRecords(200);
+    options.faults.trickle = true;
+    options.faults.trickleGapMs = 2;
+    StartScale(options);
+    OpenWindowOverTcp();
+    QTest::mouseClick(window_->btnOdczytaj, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(window_->ProgressBar1->value() >= 2, kReadTimeoutMs);
+    QVERIFY(!window_->btnOdczytaj->isEnabled());
+    QVERIFY(!window_->btnCsvExport->isEnabled());
+    QTest::mouseClick(window_->btnStop, Qt::LeftButton);
+    QCOMPARE(window_->PhaseText(), QStringLiteral("Anulowano"));
+    QTRY_VERIFY_WITH_TIMEOUT(window_->btnOdczytaj->isEnabled(), kReadTimeoutMs);
+
+    // The records that came, newest first, as a finished read would show them.
+    const int kept = window_->DBGrid1->model()->rowCount();
+    QVERIFY2(kept >= 4 && kept < 200, qPrintable(QString::number(kept)));
+    const auto lines = scale_->recordLines();
+    std::vector<ExpectedRow> received;
+    for (int line = kept - 1; line >= 0; --line) received.push_back(Expect(lines[static_cast<std::size_t>(line)]));
+    VerifyGridShows(received);
+    QCOMPARE(window_->lbLiczbaRekordow->text(), QString::number(kept));
+    QCOMPARE(window_->PhaseText(), QStringLiteral("Anulowano"));
+    QVERIFY(!window_->btnCsvExport->isEnabled());
+    QVERIFY(messages_.messages.isEmpty());
+    // The scale can be read again at once.
+    scale_.reset();
+    StartScale(WithRecords(20));
+    window_->port->setText(QString::number(scale_->listenTcp("127.0.0.1")));
+    Read();
+    QCOMPARE(window_->PhaseText(), kSuccess);
+    QCOMPARE(window_->DBGrid1->model()->rowCount(), 20);
   }
 
   void exportWritesTheVisibleRowsByteForByte() {
@@ -264,33 +351,59 @@ class ReadE2eTest : public QObject {
              qPrintable(messages_.messages.first().text));
   }
 
-  void silentScaleLeavesTheWindowUsable() {
+  // Every kind of connection explains a failure the same way: a box with
+  // what went wrong and, where the transport knows it, why.
+  void failureIsExplainedTheSameWayForEveryKind_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("scaleListens");
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("reasonHolds");
+    QTest::newRow("Ethernet, nobody listens") << "Ethernet" << false << "Nie udało się połączyć!"
+                                              << "127.0.0.1";
+    QTest::newRow("COM, no such port") << "COM" << false << "Nie udało się połączyć!"
+                                       << "COM9";
+    QTest::newRow("Ethernet, scale silent") << "Ethernet" << true << "Pusta odpowiedź."
+                                            << "";
+    QTest::newRow("COM, scale silent") << "COM" << true << "Pusta odpowiedź."
+                                       << "";
+  }
+
+  void failureIsExplainedTheSameWayForEveryKind() {
+    QFETCH(QString, kind);
+    QFETCH(bool, scaleListens);
+    QFETCH(QString, what);
+    QFETCH(QString, reasonHolds);
     zefosim::Options options = WithRecords(5);
     options.faults.neverAnswer = true;
     StartScale(options);
-    OpenWindowOverTcp();
+    if (kind == QLatin1String("COM")) {
+      qputenv("ZEFOSCALE_COMPORTS", QByteArray("COM7=") + QByteArray::fromStdString(scale_->openPty()));
+      window_ = OpenWindow(messages_, RealScaleLibrary());
+      window_->COM->setChecked(true);
+      // COM9 is mapped to no device.
+      if (!scaleListens) window_->availCom->addItem(QStringLiteral("COM9"));
+      window_->availCom->setCurrentIndex(window_->availCom->findText(
+          scaleListens ? QStringLiteral("COM7") : QStringLiteral("COM9"), Qt::MatchStartsWith));
+    } else {
+      OpenWindowOverTcp();
+      if (!scaleListens) scale_.reset();
+    }
     Read();
     QCOMPARE(window_->PhaseText(), kError);
     QVERIFY(window_->btnOdczytaj->isEnabled());
     QVERIFY(window_->btnRefresh->isEnabled());
     QCOMPARE(window_->DBGrid1->model()->rowCount(), 0);
-    QVERIFY(messages_.messages.isEmpty());
-  }
-
-  void failedConnectionShowsTheReason() {
-    StartScale(WithRecords(1));
-    OpenWindowOverTcp();
-    scale_.reset();  // nobody listens on the port any more
-    Read();
-    QCOMPARE(window_->PhaseText(), kError);
     QCOMPARE(messages_.messages.size(), 1);
     const RecordingPresenter::Message& shown = messages_.messages.first();
     QCOMPARE(shown.caption, kError);
     QCOMPARE(shown.icon, MessagePresenter::Icon::Information);
     const QStringList lines = shown.text.split(u'\n');
-    QCOMPARE(lines.size(), 2);
-    QCOMPARE(lines[0], QStringLiteral("Nie udało się połączyć!"));
-    QVERIFY2(lines[1].contains(QStringLiteral("127.0.0.1")), qPrintable(lines[1]));
+    QCOMPARE(lines[0], what);
+    if (!reasonHolds.isEmpty()) {
+      QCOMPARE(lines.size(), 2);
+      QVERIFY2(lines[1].contains(reasonHolds), qPrintable(lines[1]));
+      QCOMPARE(window_->StatusPanel0->toolTip(), lines[1]);
+    }
   }
 
   void secondReadReplacesTheRows() {

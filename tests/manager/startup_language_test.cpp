@@ -1,5 +1,8 @@
 // The interface language: the text table, relabelling and the stored choice.
+#include <QCalendarWidget>
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
@@ -214,34 +217,61 @@ class StartupLanguageTest : public QObject {
     QCOMPARE(UiText(u"read"), readCaption);
   }
 
-  void switchResetsDeviceLabelsAndTableOnly_data() {
+  void switchKeepsTheDeviceLabelsAndExport_data() {
     QTest::addColumn<QString>("flag");
     QTest::newRow("other language") << "ENG";
     QTest::newRow("same language") << "PL";
   }
 
-  void switchResetsDeviceLabelsAndTableOnly() {
+  // What a read showed stays: a switch only relabels.
+  void switchKeepsTheDeviceLabelsAndExport() {
     QFETCH(QString, flag);
     RecordingPresenter messages;
     const auto window = OpenWindow(messages, RealScaleLibrary());
-    for (QLabel* label : {window->lbLiczbaRekordow, window->lbTyp, window->lbNrSeryjny, window->lbDataProdukcji}) {
+    for (QLabel* label : {window->lbTyp, window->lbNrSeryjny, window->lbDataProdukcji}) {
+      QCOMPARE(label->text(), QStringLiteral("---"));
       label->setText(QStringLiteral("12"));
     }
-    window->SetPhaseText(QStringLiteral("Sukces!"));
     window->btnCsvExport->setEnabled(true);
     window->btnOdczytaj->setText(QStringLiteral("stale"));
 
     QTest::mouseClick(window->findChild<QWidget*>(flag), Qt::LeftButton);
 
-    for (QLabel* label : {window->lbLiczbaRekordow, window->lbTyp, window->lbNrSeryjny, window->lbDataProdukcji}) {
-      QCOMPARE(label->text(), QStringLiteral("---"));
+    for (QLabel* label : {window->lbTyp, window->lbNrSeryjny, window->lbDataProdukcji}) {
+      QCOMPARE(label->text(), QStringLiteral("12"));
     }
     QVERIFY(window->btnOdczytaj->text() != QStringLiteral("stale"));
     QVERIFY(!window->RecordTableActive());
-    QVERIFY(window->DBGrid1->model() == nullptr || window->DBGrid1->model()->rowCount() == 0);
-    // The phase text and the Export button keep their state.
-    QCOMPARE(window->PhaseText(), QStringLiteral("Sukces!"));
+    QCOMPARE(window->lbLiczbaRekordow->text(), QStringLiteral("---"));
     QVERIFY(window->btnCsvExport->isEnabled());
+    QVERIFY(messages.messages.isEmpty());
+  }
+
+  // Qt's own dialogs and the calendars follow the window's language.
+  void qtTextsFollowTheWindowLanguage_data() {
+    QTest::addColumn<QString>("flag");
+    QTest::addColumn<QString>("cancelButton");
+    QTest::addColumn<QString>("january");
+    QTest::newRow("PL") << "PL"
+                        << "Anuluj"
+                        << "styczeń";
+    QTest::newRow("ENG") << "ENG"
+                         << "Cancel"
+                         << "January";
+  }
+
+  void qtTextsFollowTheWindowLanguage() {
+    QFETCH(QString, flag);
+    QFETCH(QString, cancelButton);
+    QFETCH(QString, january);
+    RecordingPresenter messages;
+    const auto window = OpenWindow(messages, RealScaleLibrary());
+    QTest::mouseClick(window->findChild<QWidget*>(flag), Qt::LeftButton);
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), cancelButton);
+    for (QDateEdit* date : {window->dtpDataOd, window->dtpDataDo}) {
+      QCOMPARE(date->locale().standaloneMonthName(1), january);
+      QCOMPARE(date->calendarWidget()->locale().standaloneMonthName(1), january);
+    }
   }
 };
 

@@ -115,6 +115,39 @@ class StartupPortsTest : public QObject {
     QCOMPARE(window->availUSB->itemText(0), QStringLiteral("USB127"));
   }
 
+  void failingDetectionIsShownAndTheOtherKindStillListed_data() {
+    QTest::addColumn<QString>("failing");
+    QTest::addColumn<QStringList>("usbEntries");
+    QTest::addColumn<QStringList>("comEntries");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("USB") << "count" << QStringList{} << QStringList{"COM1", "COM3"}
+                         << "Nie udało się wykryć urządzeń USB:\nscripted failure";
+    QTest::newRow("serial") << "comports" << QStringList{"USB2", "USB1"} << QStringList{}
+                            << "Nie udało się wykryć portów COM:\nscripted failure";
+  }
+
+  void failingDetectionIsShownAndTheOtherKindStillListed() {
+    QFETCH(QString, failing);
+    QFETCH(QStringList, usbEntries);
+    QFETCH(QStringList, comEntries);
+    QFETCH(QString, shown);
+    Stub::SetAnswer(1, "count", "2");
+    Stub::SetAnswer(0, "comports", "COM1\r\nCOM3\r\n");
+    Stub::FailParameter(failing.toLatin1().constData());
+    RecordingPresenter messages;
+    // At start-up the window still opens.
+    const auto window = OpenWindow(messages, StubScaleLibrary());
+    QCOMPARE(Entries(window->availUSB), usbEntries);
+    QCOMPARE(Entries(window->availCom), comEntries);
+    QCOMPARE(messages.messages.size(), 1);
+    QCOMPARE(messages.messages[0].text, shown);
+    QCOMPARE(messages.messages[0].icon, MessagePresenter::Icon::Warning);
+    // And again when the user asks.
+    window->btnRefreshClick();
+    QCOMPARE(messages.messages.size(), 2);
+    QCOMPARE(Entries(window->availCom), comEntries);
+  }
+
   void asksEachKindForItsListAndEndsOnSerial() {
     Stub::SetAnswer(1, "count", "1");
     RecordingPresenter messages;

@@ -1,4 +1,5 @@
 // Start-up state, stored settings and saving them, through whole windows.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -120,6 +121,53 @@ class StartupSettingsTest : public QObject {
     QCOMPARE(window->Panel1->height(), 145);
     QCOMPARE(window->PanUstawienia->width(), 202);
     QCOMPARE(window->PanUstawienia->height(), window->DBGrid1->height());
+  }
+
+  void settingsPanelShowsEveryTextWhole_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("kind");
+    for (const char* language : {"PL", "ENG"}) {
+      for (const char* kind : {"COM", "USB", "Ethernet"}) {
+        QTest::addRow("%s, %s", language, kind) << language << kind;
+      }
+    }
+  }
+
+  // At the start size, with a device read and a port's path shown, no text
+  // of the settings panel is cut off.
+  void settingsPanelShowsEveryTextWhole() {
+    QFETCH(QString, language);
+    QFETCH(QString, kind);
+    Stub::Reset();
+    Stub::SetAnswer(0, "comports", "COM7\r\n");
+    Stub::SetAnswer(0, "comportpaths", "COM7=/dev/ttyUSB0\r\n");
+    Stub::SetAnswer(1, "count", "1");
+    ReplaceStore({{"Language", language}, {"Last Used", kind}, {"COM_port", "7"}, {"USB_device", "1"}});
+    RecordingPresenter messages;
+    const auto window = OpenWindow(messages, StubScaleLibrary());
+    window->show();
+    window->btnUstawieniaClick();
+    window->lbTyp->setText(QStringLiteral("ZS600"));
+    window->lbNrSeryjny->setText(QStringLiteral("4107232"));
+    window->lbDataProdukcji->setText(QStringLiteral("2023-05-17"));
+    // A language switch lays the panel out again, as a read does.
+    QTest::mouseClick(window->findChild<QWidget*>(language), Qt::LeftButton);
+    QApplication::processEvents();
+    QCOMPARE(window->size(), QSize(836, 588));
+    if (kind == QLatin1String("COM")) QVERIFY(window->lbPortPath->isVisible());
+    const QRect panel = window->PanUstawienia->rect();
+    for (QWidget* control : window->PanUstawienia->findChildren<QWidget*>()) {
+      if (!control->isVisible()) continue;
+      if (!qobject_cast<QLabel*>(control) && !qobject_cast<QAbstractButton*>(control)) continue;
+      const QString name = control->objectName();
+      // A wrapping label shows its text on more lines instead.
+      const auto* label = qobject_cast<QLabel*>(control);
+      if (label == nullptr || !label->wordWrap())
+        QVERIFY2(control->width() >= control->sizeHint().width(), qPrintable(name));
+      const QRect shown(control->mapTo(window->PanUstawienia, QPoint(0, 0)), control->size());
+      QVERIFY2(shown.left() >= panel.left() && shown.right() <= panel.right(), qPrintable(name));
+    }
+    QVERIFY(window->DBGrid1->width() > 0);
   }
 
   void restoresStoredSettings_data() {
@@ -387,13 +435,27 @@ class StartupSettingsTest : public QObject {
     QVERIFY(messages.messages.isEmpty());
   }
 
-  void handsOverEmptyValuesForListsWithoutSelection() {
+  void firstStartHandsOverTheFactoryLineSettings_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("log");
+    QTest::newRow("COM") << "COM"
+                         << "kind=0\nCOM=\nparity=N\nbits=8\nbaud=9600\n";
+    QTest::newRow("USB") << "USB"
+                         << "kind=1\ndevice=\nbaud=9600\nbits=8\nparity=N\n";
+  }
+
+  void firstStartHandsOverTheFactoryLineSettings() {
+    QFETCH(QString, kind);
+    QFETCH(QString, log);
     RecordingPresenter messages;
     const auto window = OpenWindow(messages, StubScaleLibrary());
-    window->COM->setChecked(true);
+    window->findChild<QRadioButton*>(kind == QLatin1String("COM") ? "COM" : "USB")->setChecked(true);
+    QCOMPARE(window->baudRate->currentText(), QStringLiteral("9600"));
+    QCOMPARE(window->bits->currentText(), QStringLiteral("8"));
+    QCOMPARE(window->parity->currentText(), QStringLiteral("None"));
     Stub::Reset();
     window->ApplyDeviceSettings();
-    QCOMPARE(Stub::Log(), QStringLiteral("kind=0\nCOM=\nparity=\nbits=\nbaud=\n"));
+    QCOMPARE(Stub::Log(), log);
   }
 
   void failedHandOverShowsItsMessageAndStops_data() {

@@ -54,6 +54,11 @@ void FailParameter(const char* name) { StubFunction<void (*)(const char*)>("Stub
 
 QString Log() { return QString::fromLocal8Bit(StubFunction<const char* (*)()>("StubLog")()); }
 
+void ScriptRead(const char* header, std::int64_t count, std::int64_t failingRecord, bool completes) {
+  StubFunction<void (*)(const char*, std::int64_t, std::int64_t, bool)>("StubScriptRead")(header, count, failingRecord,
+                                                                                          completes);
+}
+
 }  // namespace Stub
 
 int RunStartupTest(int argc, char** argv, QObject& test) {

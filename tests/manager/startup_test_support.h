@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <cstdint>
 #include <memory>
 
 #include "main_form.h"
@@ -40,6 +41,8 @@ void Reset();
 void SetAnswer(int kind, const char* name, const char* answer);
 void FailParameter(const char* name);
 QString Log();
+// Connect succeeds and ReadAlibi plays this read (see the stand-in).
+void ScriptRead(const char* header, std::int64_t count, std::int64_t failingRecord, bool completes);
 }  // namespace Stub
 
 // Runs the test object with the store in a fresh temporary folder and the

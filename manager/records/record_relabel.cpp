@@ -1,0 +1,26 @@
+#include "record_relabel.h"
+
+#include <array>
+
+#include "record_table.h"
+
+void RelabelRecordTable(RecordTable& table, const ColumnTitles& from, const ColumnTitles& to,
+                        const StabilityTexts& fromStability, const StabilityTexts& toStability) {
+  static constexpr std::array<QString ColumnTitles::*, 9> kTitles = {
+      &ColumnTitles::dateTime,  &ColumnTitles::net,    &ColumnTitles::gross,
+      &ColumnTitles::tare,      &ColumnTitles::number, &ColumnTitles::userId,
+      &ColumnTitles::productId, &ColumnTitles::unit,   &ColumnTitles::stability};
+  for (int column = 0; column < table.ColumnCount(); ++column) {
+    const QString& name = table.Columns()[static_cast<std::size_t>(column)].name;
+    for (const auto title : kTitles) {
+      if (name == from.*title) {
+        table.RenameColumn(column, to.*title);
+        break;
+      }
+    }
+  }
+  constexpr int kStabilityPosition = kRecordPositions - 1;
+  if (table.ColumnCount() > kStabilityPosition) {
+    table.ReplaceTexts(kStabilityPosition, {{fromStability.yes, toStability.yes}, {fromStability.no, toStability.no}});
+  }
+}

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "record_reading.h"
+#include "record_relabel.h"
+#include "record_table.h"
+#include "records_fake_scale.h"
+
+namespace {
+
+const QLocale kPolish(QLocale::Polish, QLocale::Poland);
+const ColumnTitles kPolishTitles{"Data_Czas",      "Netto",       "Brutto",    "Tara",      "Numer",
+                                 "ID_uzytkownika", "ID_produktu", "Jednostka", "Stabilnosc"};
+const ColumnTitles kEnglishTitles{"Date_Time", "Net",       "Gross", "Tare",     "Number",
+                                  "UserID",    "ProductID", "Unit",  "Stability"};
+const StabilityTexts kPolishYesNo{"Tak", "Nie"};
+const StabilityTexts kEnglishYesNo{"Yes", "No"};
+
+// A table read in Polish: the ten columns and a tail column of the scale's
+// own, and records whose texts include the stability words themselves.
+class RelabelTest : public ::testing::Test {
+ protected:
+  RelabelTest() {
+    table.DefineColumns(
+        BuildColumns("REC_ID;TIME;NUM;USER_ID;PROD_ID;NET;GROSS;TARE;UNIT;STB;EXTRA\r\n", kPolishTitles));
+    table.Activate();
+    RecordsFakeScale scale({{1, "2024-06-27", "23:59:59", "Tak", "Nie", 600, 0, 5},
+                            {2, "2024-06-28", "10:00:00", "OP7", "B1047", 0.125f, 3, 3},
+                            {3, "2024-06-28", "16:45:07", "ADMIN", "FLOUR25", 12.5f, 2, 4}});
+    RecordFiller filler(scale, table, 3, kPolishYesNo, kPolish);
+    filler.FillSome(3);
+  }
+
+  std::vector<QString> Names() const {
+    std::vector<QString> names;
+    for (const ColumnDef& column : table.Columns()) names.push_back(column.name);
+    return names;
+  }
+
+  std::vector<std::string> Column(int column) const {
+    std::vector<std::string> cells;
+    for (std::size_t row = 0; row < table.RowCount(); ++row) cells.emplace_back(table.TextAt(row, column));
+    return cells;
+  }
+
+  RecordTable table;
+};
+
+TEST_F(RelabelTest, TitlesAndStabilityTakeTheNewLanguageAndNothingElseChanges) {
+  const std::vector<std::string> users = Column(3);
+  const std::vector<std::string> products = Column(4);
+  const std::vector<std::string> stability = Column(9);
+  ASSERT_EQ(stability, (std::vector<std::string>{"Nie", "Tak", "Nie"}));
+
+  RelabelRecordTable(table, kPolishTitles, kEnglishTitles, kPolishYesNo, kEnglishYesNo);
+
+  EXPECT_EQ(Names(), (std::vector<QString>{"RecID", "Date_Time", "Number", "UserID", "ProductID", "Net", "Gross",
+                                           "Tare", "Unit", "Stability", "EXTRA"}));
+  EXPECT_EQ(Column(9), (std::vector<std::string>{"No", "Yes", "No"}));
+  // A user called "Tak" is a user, not a stability text.
+  EXPECT_EQ(Column(3), users);
+  EXPECT_EQ(Column(4), products);
+  ASSERT_EQ(table.RowCount(), 3u);
+  EXPECT_EQ(table.IntegerAt(0, 0), 3);
+  EXPECT_DOUBLE_EQ(table.DoubleAt(2, 5), 600);
+}
+
+TEST_F(RelabelTest, BackAndForthGivesTheTableAsRead) {
+  const std::vector<QString> names = Names();
+  const std::vector<std::string> stability = Column(9);
+  RelabelRecordTable(table, kPolishTitles, kEnglishTitles, kPolishYesNo, kEnglishYesNo);
+  RelabelRecordTable(table, kEnglishTitles, kPolishTitles, kEnglishYesNo, kPolishYesNo);
+  EXPECT_EQ(Names(), names);
+  EXPECT_EQ(Column(9), stability);
+}
+
+TEST(RelabelEmptyTableTest, TheStartTableStaysAsItIs) {
+  RecordTable table;
+  table.DefineColumns({{" ", ColumnType::Text16}});
+  RelabelRecordTable(table, kPolishTitles, kEnglishTitles, kPolishYesNo, kEnglishYesNo);
+  ASSERT_EQ(table.ColumnCount(), 1);
+  EXPECT_EQ(table.Columns()[0].name, " ");
+}
+
+}  // namespace

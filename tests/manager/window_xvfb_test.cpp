@@ -1,0 +1,234 @@
+// The window on a real X server (the test runs under xvfb-run): a long read
+// survives a language switch, a decimal comma filters without a message box,
+// and a connection that never completes leaves the window alive.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <memory>
+#include <vector>
+
+#include "startup_test_support.h"
+#include "zefosim/virtual_scale.h"
+
+namespace {
+
+constexpr int kWaitMs = 180'000;
+
+// The program's own modal boxes; a watcher closes any that opens and
+// remembers its text, so that a box fails the test instead of hanging it.
+class BoxWatch : public QObject {
+ public:
+  BoxWatch() {
+    connect(&timer_, &QTimer::timeout, this, [this] {
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        if (box != nullptr && box->isVisible()) {
+          texts << box->text();
+          box->done(QMessageBox::Ok);
+        }
+      }
+    });
+    timer_.start(50);
+  }
+  QStringList texts;
+
+ private:
+  QTimer timer_;
+};
+
+// A loopback listener whose queue is full: a connect to it never completes.
+class UnansweredListener {
+ public:
+  UnansweredListener() {
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(listener_, 0) != 0 ||
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      qFatal("cannot listen on the loopback address");
+    }
+    port_ = ntohs(address.sin_port);
+    for (int filler = 0; filler < 4; ++filler) {
+      const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      ::connect(fd, reinterpret_cast<sockaddr*>(&address), length);
+      fillers_.push_back(fd);
+    }
+  }
+  ~UnansweredListener() {
+    for (const int fd : fillers_) close(fd);
+    close(listener_);
+  }
+  UnansweredListener(const UnansweredListener&) = delete;
+  UnansweredListener& operator=(const UnansweredListener&) = delete;
+  quint16 Port() const { return port_; }
+
+ private:
+  int listener_ = -1;
+  std::vector<int> fillers_;
+  quint16 port_ = 0;
+};
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+QStringList GridTitles(const QTableView& grid) {
+  QStringList titles;
+  for (int column = 0; column < grid.model()->columnCount(); ++column) {
+    titles << grid.model()->headerData(column, Qt::Horizontal).toString();
+  }
+  return titles;
+}
+
+}  // namespace
+
+class WindowXvfbTest : public QObject {
+  Q_OBJECT
+
+ private:
+  MessageBoxPresenter messages_;
+  std::unique_ptr<zefosim::VirtualScale> scale_;
+  std::unique_ptr<TMainForm> window_;
+  QTemporaryDir files_;
+
+  void OpenOverTcp(quint16 port) {
+    window_ = OpenWindow(messages_, RealScaleLibrary());
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    QTest::mouseClick(window_->btnUstawienia, Qt::LeftButton);
+    window_->Eth->setChecked(true);
+    window_->ip->setText(QStringLiteral("127.0.0.1"));
+    window_->port->setText(QString::number(port));
+  }
+
+  void ReadFromScale() {
+    QTest::mouseClick(window_->btnOdczytaj, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(window_->btnOdczytaj->isEnabled(), kWaitMs);
+  }
+
+ private slots:
+  void init() {
+    QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+    ReplaceStore({});
+  }
+
+  void cleanup() {
+    window_.reset();
+    scale_.reset();
+  }
+
+  void languageSwitchAfterALongReadKeepsEveryRecord() {
+    BoxWatch boxes;
+    zefosim::Options options;
+    options.records = 2000;
+    scale_ = std::make_unique<zefosim::VirtualScale>(options);
+    OpenOverTcp(scale_->listenTcp("127.0.0.1"));
+    ReadFromScale();
+    QCOMPARE(window_->PhaseText(), QStringLiteral("Sukces!"));
+    QCOMPARE(window_->DBGrid1->model()->rowCount(), 2000);
+
+    QTest::mouseClick(window_->ENG, Qt::LeftButton);
+    QCOMPARE(window_->DBGrid1->model()->rowCount(), 2000);
+    QCOMPARE(GridTitles(*window_->DBGrid1), (QStringList{"RecID", "Date_Time", "Number", "UserID", "ProductID", "Net",
+                                                         "Gross", "Tare", "Unit", "Stability"}));
+    QCOMPARE(window_->PhaseText(), QStringLiteral("Success!"));
+    QVERIFY(window_->btnCsvExport->isEnabled());
+
+    auto* dialog = window_->findChild<QFileDialog*>(QStringLiteral("SaveCSVDialog"));
+    QTest::mouseClick(window_->btnCsvExport, Qt::LeftButton);
+    QTRY_VERIFY(dialog->isVisible());
+    const QString path = files_.filePath(QStringLiteral("all.csv"));
+    dialog->selectFile(path);
+    QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll().count("\r\n"), 2001);
+    QCOMPARE(window_->StatusMessage->text(), QStringLiteral("2000 rows written to %1").arg(path));
+    QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(u'\n')));
+  }
+
+  void decimalCommaFiltersWithoutAMessageBox() {
+    BoxWatch boxes;
+    const QString records = files_.filePath(QStringLiteral("records.txt"));
+    QFile file(records);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(
+        "4;2024-06-28;10:00:04;104;U;P;200.00;200.00;0;kg;2;1\r\n"
+        "3;2024-06-28;10:00:03;103;U;P;150.60;150.60;0;kg;2;1\r\n"
+        "2;2024-06-28;10:00:02;102;U;P;150.50;150.50;0;kg;2;1\r\n"
+        "1;2024-06-28;10:00:01;101;U;P;150.40;150.40;0;kg;2;1\r\n");
+    file.close();
+    zefosim::Options options;
+    options.recordsFile = records.toStdString();
+    scale_ = std::make_unique<zefosim::VirtualScale>(options);
+    OpenOverTcp(scale_->listenTcp("127.0.0.1"));
+    ReadFromScale();
+    QCOMPARE(window_->DBGrid1->model()->rowCount(), 4);
+
+    window_->leMasaOd->setFocus();
+    QTest::keyClicks(window_->leMasaOd, QStringLiteral("150,5"));
+    QCOMPARE(window_->leMasaOd->text(), QStringLiteral("150,5"));
+    QCOMPARE(window_->DBGrid1->model()->rowCount(), 3);
+    QCOMPARE(window_->lbLiczbaRekordow->text(), QStringLiteral("3"));
+    QVERIFY(!window_->leMasaOd->property("unreadable").toBool());
+    QTest::qWait(200);  // a box would have opened by now
+    QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(u'\n')));
+  }
+
+  void connectionThatNeverCompletesCanBeCancelled() {
+    BoxWatch boxes;
+    UnansweredListener listener;
+    OpenOverTcp(listener.Port());
+    PaintCounter paints;
+    window_->StatusPanel0->installEventFilter(&paints);
+
+    QTest::mouseClick(window_->btnOdczytaj, Qt::LeftButton);
+    QCOMPARE(window_->PhaseText(), QStringLiteral("Łączenie…"));
+    // The window keeps painting while the connection is attempted.
+    const int before = paints.paints;
+    QTRY_VERIFY_WITH_TIMEOUT(paints.paints > before, 10'000);
+    QVERIFY(window_->btnStop->isVisible());
+    // Still connecting a second later: the address takes the attempt, it
+    // does not refuse it.
+    QTest::qWait(1000);
+    QCOMPARE(window_->PhaseText(), QStringLiteral("Łączenie…"));
+
+    QTest::mouseClick(window_->btnStop, Qt::LeftButton);
+    QCOMPARE(window_->PhaseText(), QStringLiteral("Anulowano"));
+    QVERIFY(!window_->btnStop->isVisible());
+    // Read comes back once the library has let go of the attempt; nothing
+    // about the cancelled attempt is reported.
+    QTRY_VERIFY_WITH_TIMEOUT(window_->btnOdczytaj->isEnabled(), kWaitMs);
+    QCOMPARE(window_->PhaseText(), QStringLiteral("Anulowano"));
+    QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(u'\n')));
+  }
+};
+
+STARTUP_TEST_MAIN(WindowXvfbTest)
+
+#include "window_xvfb_test.moc"
