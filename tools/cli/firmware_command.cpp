@@ -70,6 +70,10 @@ int UpdateFirmwareFromFile(CZEFOScaleInterface& scale, const CliOptions& options
   // The module update reopens the connection itself, as its service channel.
   std::optional<OpenConnection> connection;
   if (!module) connection.emplace(scale);
+  {
+    std::lock_guard lock(statusMutex);
+    finalStatus = -1;
+  }
   ProgressBar bar(options.quiet, "lines");
   progressBar.store(&bar);
   if (!scale.UpdateFirmware(path.c_str(), true, module, OnProgress, OnStatus)) {

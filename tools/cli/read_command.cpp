@@ -168,6 +168,11 @@ std::string Where(const OutputFile& output) {
 
 int ReadAlibiMemory(CZEFOScaleInterface& scale, const CliOptions& options) {
   const ReadOptions read = ParseReadOptions(options.arguments);
+  {
+    std::lock_guard lock(statusMutex);
+    finalStatus = -1;
+  }
+  headerArrived.store(false);
   OutputFile output(read.output);  // a file that cannot be written stops the read before it starts
 
   std::optional<int> status;

@@ -46,23 +46,39 @@ std::string Mass(float value, int decimals) {
   return text;
 }
 
+// The unit's text, made once per code rather than once per record.
+const std::string& UnitName(int unitCode) {
+  static const auto names = [] {
+    std::vector<std::string> texts;
+    for (int code = 0; code <= kUnitN; ++code) texts.push_back(UnitText(code).toStdString());
+    return texts;
+  }();
+  static const std::string none;
+  return unitCode >= 0 && unitCode <= kUnitN ? names[static_cast<std::size_t>(unitCode)] : none;
+}
+
 // Throws std::invalid_argument, as the manager's table does, for a time
 // text whose digits form no time of day.
 RecordTexts TextsOf(const AlibiRecord& record) {
   const QDate date = ScaleDate(record.date == nullptr ? "" : record.date);
   const QTime time = ScaleTimeOfDay(record.time == nullptr ? "" : record.time);
+  char moment[40];
+  const int length = std::snprintf(moment, sizeof moment, "%04d-%02d-%02dT%02d:%02d:%02d", date.year(), date.month(),
+                                   date.day(), time.hour(), time.minute(), time.second());
   RecordTexts texts;
+  texts.dateTime.assign(moment, static_cast<std::size_t>(length));
+  if (time.msec() != 0) {
+    std::snprintf(moment, sizeof moment, ".%03d", time.msec());
+    texts.dateTime += moment;
+  }
   texts.record = std::to_string(record.recordNumber);
-  texts.dateTime = (date.toString(QStringLiteral("yyyy-MM-dd")) + u'T' +
-                    time.toString(time.msec() != 0 ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss")))
-                       .toStdString();
   texts.number = std::to_string(record.number);
   texts.userId = Utf8(record.userId);
   texts.productId = Utf8(record.productId);
   texts.net = Mass(record.net, record.decimals);
   texts.gross = Mass(record.gross, record.decimals);
   texts.tare = Mass(record.tare, record.decimals);
-  texts.unit = UnitText(record.unit).toStdString();
+  texts.unit = UnitName(record.unit);
   texts.decimals = std::to_string(record.decimals);
   texts.stable = record.stable;
   return texts;
