@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what building and testing need on Debian 12 (run as root), then
-# configures and builds everything into build/.
+# configures and builds everything into build/ (not with --packages-only).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,5 +25,7 @@ if ! locale -a 2>/dev/null | grep -qi '^pl_PL.utf8$'; then
   locale-gen >/dev/null
 fi
 
+# --packages-only: callers that build only what they need stop here.
+[ "${1:-}" = --packages-only ] && exit 0
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 ninja -C build
