@@ -74,6 +74,7 @@ int UpdateFirmwareFromFile(CZEFOScaleInterface& scale, const CliOptions& options
     std::lock_guard lock(statusMutex);
     finalStatus = -1;
   }
+  CatchInterrupts();
   ProgressBar bar(options.quiet, "lines");
   progressBar.store(&bar);
   if (!scale.UpdateFirmware(path.c_str(), true, module, OnProgress, OnStatus)) {

@@ -7,7 +7,6 @@
 #include "cli_options.h"
 #include "commands.h"
 #include "help_text.h"
-#include "interrupt.h"
 
 namespace {
 
@@ -47,7 +46,6 @@ int main(int argc, char** argv) {
   }
   if (options.help || options.command == "help") return ShowHelp(options);
 
-  zefocli::CatchInterrupts();
   CZEFOScaleInterface* scale = GetZEFOScaleInstance();
   int status = zefocli::kExitFailed;
   try {

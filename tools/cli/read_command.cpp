@@ -174,6 +174,7 @@ int ReadAlibiMemory(CZEFOScaleInterface& scale, const CliOptions& options) {
   }
   headerArrived.store(false);
   OutputFile output(read.output);  // a file that cannot be written stops the read before it starts
+  CatchInterrupts();
 
   std::optional<int> status;
   {

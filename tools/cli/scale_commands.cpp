@@ -82,6 +82,7 @@ std::optional<WeightReading> NextStreamedReading(CZEFOScaleInterface& scale, int
 }
 
 int StreamReadings(CZEFOScaleInterface& scale, const CliOptions& options) {
+  CatchInterrupts();
   while (!Interrupted()) {
     const auto reading = NextStreamedReading(scale, options.timeoutMs);
     if (Interrupted()) break;
