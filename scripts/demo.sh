@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
-# Sets everything up, starts the virtual scale on TCP and opens the manager
-# already set to read from it (press "Odczytaj"/"Read"). Without a display it
-# renders the window to PNG files instead.
+# Sets everything up, builds only what the demo runs, starts the virtual
+# scale on TCP and opens the manager already set to read from it. Without a
+# display it reads the virtual scale with the command-line tool into a CSV
+# file instead and says where the file is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/install-packages.sh
+
+display=${DISPLAY:-}${WAYLAND_DISPLAY:-}
+targets=(ZEFOScale zefoscale-sim zefoscale-cli)
+[ -z "$display" ] || targets+=(ZefoScaleManager)
+[ -f build/build.ninja ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+ninja -C build "${targets[@]}"
 
 records=${DEMO_RECORDS:-5000}
 out=$(mktemp)
@@ -17,6 +24,14 @@ port=$(sed -n 's/^tcp 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$out")
 [ -n "$port" ] || { echo "the virtual scale did not start" >&2; exit 1; }
 echo "Virtual scale with $records records on 127.0.0.1:$port"
 
+if [ -z "$display" ]; then
+  echo "No display: reading the virtual scale with the command-line tool instead of opening the window."
+  csv="$PWD/build/demo-alibi.csv"
+  build/bin/zefoscale-cli --eth "127.0.0.1:$port" read -o "$csv"
+  echo "The records are in $csv"
+  exit 0
+fi
+
 # The demo keeps its own settings so a user's stored settings stay untouched.
 config="$PWD/build/demo-config"
 mkdir -p "$config/ZEFO"
@@ -26,12 +41,5 @@ Last%20Used=Ethernet
 Eth_ip=127.0.0.1
 Eth_port=$port
 CONF
-
-if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  XDG_CONFIG_HOME="$config" build/bin/ZefoScaleManager
-else
-  echo "No display: rendering the window to build/screenshots instead"
-  mkdir -p build/screenshots
-  XDG_CONFIG_HOME="$config" QT_QPA_PLATFORM=offscreen build/bin/ZefoScaleManager --screenshot build/screenshots
-  ls build/screenshots
-fi
+echo "Opening the manager: press Read (Odczytaj) to read the virtual scale; close the window to end."
+XDG_CONFIG_HOME="$config" build/bin/ZefoScaleManager

@@ -100,6 +100,16 @@ const char* CUSB::GetParameter(const char* name) {
     if (!devices) return Answer("?");
     return Answer(std::to_string(count ? static_cast<long long>(*devices) : activeIndex_ + 1));
   }
+  // Each device's serial number in list order, so a user can tell them apart.
+  if (std::strcmp(name, "serialnumbers") == 0) {
+    const auto devices = UsbDeviceCount();
+    if (!devices) return Answer("?");
+    std::string list;
+    for (std::size_t index = 0; index < *devices; ++index) {
+      if (const auto entry = UsbDeviceEntry(index)) list += entry->serialNumber + "\r\n";
+    }
+    return Answer(list);
+  }
   return CInterfejs::GetParameter(name);
 }
 

@@ -1,32 +1,248 @@
 #!/usr/bin/env bash
-# The command-line tool against the virtual scale: a whole read, a command,
-# the port list, and a failed connection that says why.
-set -euo pipefail
+# The command-line tool against the virtual scale: each command's main path
+# and its failure path, wrong uses with their exit status, reads into files
+# that appear only when complete, the progress bar only on a terminal, and
+# Ctrl-C during a read.
+# Usage: cli_test.sh CLI SIMULATOR FAKE_D2XX_DRIVER
+set -uo pipefail
 cli=$1
 sim=$2
+driver=$3
 work=$(mktemp -d)
-trap 'kill $simulator 2>/dev/null || true; rm -rf "$work"' EXIT
+pids=()
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; rm -rf "$work"' EXIT
+cd "$work"
 
-"$sim" --tcp 127.0.0.1:0 --records 3 >"$work/sim.out" &
-simulator=$!
-for _ in $(seq 100); do grep -q '^ready' "$work/sim.out" && break; sleep 0.1; done
-port=$(sed -n 's/^tcp 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/sim.out")
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+# Starts a virtual scale; sets $port (and $pty when it has one).
+start_sim() {
+  local name=$1
+  shift
+  "$sim" "$@" >"$work/$name.out" &
+  pids+=($!)
+  for _ in $(seq 100); do grep -q '^ready' "$work/$name.out" && break; sleep 0.1; done
+  port=$(sed -n 's/^tcp [0-9.]*:\([0-9]*\)$/\1/p' "$work/$name.out")
+  pty=$(sed -n 's/^pty //p' "$work/$name.out")
+  [ -n "$port$pty" ] || { echo "the virtual scale did not start: $(cat "$work/$name.out")" >&2; exit 1; }
+}
 
-"$cli" --kind eth --set ip=127.0.0.1 --set port="$port" read >"$work/records" 2>"$work/log" || fail "read: $(cat "$work/log")"
-[ "$(wc -l <"$work/records")" -eq 3 ] || fail "read printed $(wc -l <"$work/records") records"
-[ "$(cut -d';' -f1 "$work/records" | tr '\n' ' ')" = "1 2 3 " ] || fail "records not oldest first: $(cat "$work/records")"
-grep -q '3 records, 0 unreadable' "$work/log" || fail "no summary: $(cat "$work/log")"
+# The module's service port is fixed: this run takes a loopback address of its own.
+module_address=127.0.10.$((1 + $$ % 250))
+start_sim good --tcp 127.0.0.1:0 --records 1000 --pty
+good=127.0.0.1:$port
+good_pty=$pty
+start_sim module --tcp "$module_address:0" --module "$module_address" --records 3
+with_module=$module_address:$port
+start_sim silent --tcp 127.0.0.1:0 --fault-never-answer
+silent=127.0.0.1:$port
+start_sim stops --tcp 127.0.0.1:0 --records 1000 --fault-stop-after 400
+stops=127.0.0.1:$port
+closed=127.0.0.1:$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+# Something that answers, but is no scale: a web server's reply to anything.
+python3 - >"$work/web.port" <<'PY' &
+import socket, sys
+server = socket.socket()
+server.bind(("127.0.0.1", 0))
+server.listen(5)
+print(server.getsockname()[1], flush=True)
+while True:
+    connection, _ = server.accept()
+    connection.recv(100)
+    connection.sendall(b"HTTP/1.1 400 Bad Request\r\nServer: nginx\r\nContent-Type: text/html\r\n\r\n<html></html>\r\n")
+    connection.close()
+PY
+pids+=($!)
+for _ in $(seq 50); do [ -s "$work/web.port" ] && break; sleep 0.1; done
+web=127.0.0.1:$(cat "$work/web.port")
 
-[ "$("$cli" --kind eth --set ip=127.0.0.1 --set port="$port" st)" = acknowledged ] || fail "st"
+export ZEFOSCALE_COMPORTS="COM7=$good_pty"
 
-[ "$(ZEFOSCALE_COMPORTS=COM7=/dev/null "$cli" comports | grep '^COM7')" = "COM7=/dev/null" ] || fail "comports"
+# Each case: label | exit status | what standard output holds | what standard
+# error holds (extended regular expressions; "-" checks nothing) | arguments.
+while IFS='|' read -r label status out err args; do
+  [ -n "$label" ] || continue
+  eval "set -- $args"
+  timeout 60 "$cli" "$@" >"$work/case.out" 2>"$work/case.err"
+  got=$?
+  [ "$got" = "$status" ] || fail "$label: exit status $got, wanted $status: $(cat "$work/case.err")"
+  [ "$out" = - ] || grep -Eq -- "$out" "$work/case.out" || fail "$label: output lacks /$out/: $(cat "$work/case.out")"
+  [ "$err" = - ] || grep -Eq -- "$err" "$work/case.err" || fail "$label: errors lack /$err/: $(cat "$work/case.err")"
+  # A wrong use or a failure says why in one line, after the tool's name.
+  if [ "$got" != 0 ]; then grep -q '^zefoscale-cli: ' "$work/case.err" || fail "$label: no reason given"; fi
+done <<CASES
+info|0|^serial number: [1-9][0-9]*$|-|--eth $good info
+info from a silent scale|1|-|no answer to SW9 within 300 ms|--eth $silent --timeout 300 info
+info from a web server|1|-|no device information|--eth $web --timeout 300 info
+info by host name|0|^type: |-|--eth localhost:${good#*:} info
+info on a COM number|0|^type: |-|--com 7 info
+info on a device path|0|^type: |-|--com $good_pty info
+weigh|0|^-?[0-9.]+( [a-z]+)? (un)?stable|-|--eth $good weigh
+weigh from a silent scale|1|-|did not answer Sx3|--eth $silent --timeout 300 weigh
+st|0|^acknowledged$|-|--eth $good st
+sz|0|^acknowledged$|-|--eth $good sz
+ss|0|^acknowledged$|-|--eth $good ss
+sj|0|^acknowledged$|-|--eth $good sj
+sl|0|^acknowledged$|-|--eth $good sl 12.5
+sh|0|^acknowledged$|-|--eth $good sh 1500
+st to a silent scale|1|-|did not acknowledge ST within 300 ms|--eth $silent --timeout 300 st
+sl without a number|2|-|sl wants a number|--eth $good sl heavy
+get|0|^${good#*:}$|-|--eth $good get port
+get from nobody|1|-|no answer for baud|--eth $good get baud
+get an unknown name|2|-|no parameter 'weight'|--eth $good get weight
+set|0|^done$|-|--eth $with_module set baud=9600
+set refused|1|-|set baud=9600 was refused|--eth $good set baud=9600
+module|0|^mac: |-|--eth $with_module module
+module without its service channel|1|-|module did not tell|--eth $good module
+module on a serial port|2|-|needs the Ethernet connection|--com 7 module
+read to a closed port|3|-|could not connect: connection refused|--eth $closed read -o closed.csv
+info to a closed port|3|-|could not connect|--eth $closed info
+read from a silent scale|1|-|did not answer the listing request|--eth $silent read -o silent.csv
+read into a missing folder|1|-|cannot write missing/out.csv|--eth $good read -o missing/out.csv
+no connection|2|-|no connection chosen|info
+no address|2|-|needs its address: --eth HOST:PORT|--kind eth read
+no port|2|-|needs the module's port|--eth 127.0.0.1 read
+time-out not a number|2|-|--timeout wants a time-out in milliseconds|--timeout abc --eth $good info
+port out of range|2|-|--eth wants a port from 1 to 65535|--eth 127.0.0.1:99999 info
+set port out of range|2|-|--set port=99999: the Ethernet connection does not take '99999' for port|--kind eth --set ip=127.0.0.1 --set port=99999 read
+set COM not a number|2|-|--set COM=abc: the serial connection does not take 'abc' for COM|--kind serial --set COM=abc info
+set an unknown name|2|-|has no parameter 'nonsense'|--kind eth --set nonsense=1 read
+COM not a number|2|-|--com wants a COM number|--com abc info
+baud not a rate|2|-|--baud wants 1200, 2400|--com 7 --baud 1000 info
+parity not a letter|2|-|--parity wants N|--com 7 --parity X info
+bits out of range|2|-|--bits wants 7 or 8|--com 7 --bits 9 info
+two connections|2|-|already chosen by --com|--com 7 --eth $good info
+udp without eth|2|-|--udp belongs to an Ethernet connection|--com 7 --udp info
+unknown command|2|-|unknown command 'frobnicate'|--eth $good frobnicate
+unknown option|2|-|unknown option --fast|--fast read
+no command|2|-|no command given|--eth $good
+read format|2|-|--format wants csv, jsonl or tsv|--eth $good read --format xml
+read language|2|-|--lang wants pl or en|--eth $good read --lang de
+read extra word|2|-|read does not take 'now'|--eth $good read now
+help|0|^Usage: zefoscale-cli|-|--help
+help of read|0|--keep-partial|-|read --help
+help of weigh|0|--stream|-|help weigh
+help of a command the tool lacks|2|-|unknown command 'fly'|help fly
+CASES
 
-closed=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-if "$cli" --kind eth --set ip=127.0.0.1 --set port="$closed" read 2>"$work/err"; then fail "read from nowhere succeeded"; fi
-grep -q 'could not connect: connection refused' "$work/err" || fail "no reason: $(cat "$work/err")"
+# Every subcommand has its help.
+for command in ports info read weigh st sz ss sj sl sh firmware module wifi get set; do
+  "$cli" "$command" --help | grep -q "^Usage: zefoscale-cli .*$command" || fail "no help for $command"
+done
 
-"$cli" --kind eth --set nonsense=1 read 2>"$work/err" && fail "bad parameter accepted"
-grep -q 'refused nonsense=1' "$work/err" || fail "bad parameter message: $(cat "$work/err")"
+# A failed read leaves no file under the name asked for, nor a temporary one.
+for name in closed.csv silent.csv; do [ ! -e "$name" ] || fail "$name exists after a failed read"; done
+[ -z "$(ls -A "$work" | grep '^\.')" ] || fail "temporary files left: $(ls -A "$work")"
+
+# A whole read into a CSV file: the title line and 1000 records, each line
+# ending in CR LF; the device information on standard error.
+"$cli" --eth "$good" read -o out.csv 2>read.err || fail "read: $(cat read.err)"
+[ "$(wc -l <out.csv)" -eq 1001 ] || fail "read wrote $(wc -l <out.csv) lines"
+[ "$(grep -c $'\r$' out.csv)" -eq 1001 ] || fail "not every line ends in CR LF"
+head -1 out.csv | grep -q '^RecID;Data_Czas;' || fail "Polish titles: $(head -1 out.csv)"
+grep -Eq '^type: .*serial number: [0-9]+.*records: 1000$' read.err || fail "device information: $(cat read.err)"
+"$cli" --eth "$good" read -o en.csv --lang en -q 2>quiet.err || fail "read in English"
+head -1 en.csv | grep -q '^RecID;Date_Time;' || fail "English titles: $(head -1 en.csv)"
+[ ! -s quiet.err ] || fail "--quiet printed: $(cat quiet.err)"
+
+# The CSV is the manager's export, checked against its rules rather than
+# against the tool's own code: Polish titles, dates as d.MM.yyyy with the
+# time left out at midnight, masses rounded to the record's decimals in
+# general form with a decimal comma, Tak/Nie, ';' after every value.
+LC_ALL=pl_PL.UTF-8 "$cli" --eth "$good" read -o pl.csv -q || fail "read in the Polish locale"
+"$cli" --eth "$good" read --format tsv -o fields.tsv -q || fail "read as TSV"
+/usr/bin/python3 - pl.csv fields.tsv <<'PY' || fail "the CSV differs from the manager's format"
+import sys
+from decimal import Decimal, ROUND_HALF_UP
+csv_path, tsv_path = sys.argv[1], sys.argv[2]
+lines = open(csv_path, "rb").read().decode("utf-8").split("\r\n")
+assert lines[-1] == "", "no CR LF after the last line"
+rows = [line.split(";") for line in lines[:-1]]
+titles = ["RecID", "Data_Czas", "Numer", "ID_uzytkownika", "ID_produktu", "Netto", "Brutto", "Tara", "Jednostka",
+          "Stabilnosc", ""]
+assert rows[0] == titles, rows[0]
+fields = [line.split("\t") for line in open(tsv_path, encoding="utf-8").read().splitlines()][1:]
+assert len(fields) == len(rows) - 1
+def mass(text):
+    value = float(Decimal(text).quantize(Decimal(1).scaleb(-len(text.partition(".")[2])), ROUND_HALF_UP))
+    return ("%.15g" % value).replace(".", ",")
+for row, f in zip(rows[1:], fields):
+    date, _, time = f[1].partition("T")
+    year, month, day = date.split("-")
+    moment = "%d.%s.%s" % (int(day), month, year) + ("" if time == "00:00:00" else " " + time)
+    expected = [f[0], moment, f[2], f[3], f[4], mass(f[5]), mass(f[6]), mass(f[7]), f[8],
+                "Tak" if f[10] == "true" else "Nie", ""]
+    assert row == expected, (row, expected)
+PY
+
+# JSON lines: one object per record, numbers as numbers, ISO 8601 dates.
+"$cli" --eth "$good" read --format jsonl -q >records.jsonl || fail "read as JSON lines"
+/usr/bin/python3 - records.jsonl <<'PY' || fail "JSON lines: $(head -2 records.jsonl)"
+import json, sys, datetime
+records = [json.loads(line) for line in open(sys.argv[1])]
+assert len(records) == 1000
+assert [r["record"] for r in records] == list(range(1, 1001)), "not oldest first"
+for r in records:
+    assert isinstance(r["net"], (int, float)) and isinstance(r["decimals"], int) and isinstance(r["stable"], bool), r
+    datetime.datetime.fromisoformat(r["dateTime"])
+PY
+"$cli" --eth "$good" read --info-json info.json -o /dev/null 2>info.err || fail "read with --info-json: $(cat info.err)"
+/usr/bin/python3 -c 'import json,sys; i=json.load(open("info.json")); assert i["recordCount"]==1000 and i["serialNumber"]>0' ||
+  fail "info JSON: $(cat info.json)"
+! grep -q '^type:' info.err || fail "device information on standard error despite --info-json"
+
+# A read that fails midway: no file under its name; the records read so far
+# in FILE.partial when asked for, and on standard output without -o.
+"$cli" --eth "$stops" read -o broken.csv 2>broken.err
+[ $? = 1 ] || fail "a broken read did not exit 1"
+[ ! -e broken.csv ] || fail "a broken read left broken.csv"
+grep -q 'the read failed after [0-9]* of 1000 records' broken.err || fail "broken read: $(cat broken.err)"
+grep -q -- '--keep-partial' broken.err || fail "no hint of --keep-partial: $(cat broken.err)"
+"$cli" --eth "$stops" read -o broken.csv --keep-partial 2>/dev/null
+[ -e broken.csv.partial ] && [ ! -e broken.csv ] || fail "no broken.csv.partial"
+kept=$(($(wc -l <broken.csv.partial) - 1))
+[ "$kept" -gt 100 ] && [ "$kept" -lt 1000 ] || fail "broken.csv.partial holds $kept records"
+"$cli" --eth "$stops" read --format tsv >printed.tsv 2>/dev/null
+[ "$(($(wc -l <printed.tsv) - 1))" = "$kept" ] || fail "printed $(wc -l <printed.tsv) lines of a broken read, kept $kept"
+
+# The progress bar: never into a pipe or a file, drawn on a terminal.
+grep -q $'\r' read.err && fail "progress drawn into a file: $(od -c read.err | head -3)"
+script -qec "$cli --eth $good read -o tty.csv" /dev/null >tty.log || fail "read on a terminal: $(cat tty.log)"
+grep -Eq '\[#+ *\] +[0-9]+%' tty.log || fail "no progress bar on a terminal: $(cat tty.log)"
+
+# Ctrl-C ends a read cleanly: exit 130, the records so far kept, nothing
+# under the name asked for, and the scale free for the next read.
+start_sim slow --tcp 127.0.0.1:0 --records 100000 --delay-ms 2
+slow=127.0.0.1:$port
+"$cli" --eth "$slow" read -o slow.csv --keep-partial 2>slow.err &
+reader=$!
+for _ in $(seq 100); do [ -n "$(ls -A | grep '^\.slow')" ] && break; sleep 0.1; done
+sleep 2
+kill -INT $reader
+for _ in $(seq 100); do kill -0 $reader 2>/dev/null || break; sleep 0.1; done
+if kill -0 $reader 2>/dev/null; then fail "the read did not end after Ctrl-C"; kill -9 $reader; fi
+wait $reader
+[ $? = 130 ] || fail "an interrupted read did not exit 130: $(cat slow.err)"
+grep -q '^zefoscale-cli: interrupted after [0-9]* of 100000 records; those read are in slow.csv.partial' slow.err ||
+  fail "interrupted read: $(cat slow.err)"
+[ ! -e slow.csv ] && [ -s slow.csv.partial ] || fail "interrupted read files: $(ls)"
+[ "$("$cli" --eth "$slow" st)" = acknowledged ] || fail "the scale is not free after an interrupted read"
+
+# A stream of readings runs until Ctrl-C, which ends it well.
+"$cli" --eth "$good" weigh --stream >stream.out 2>stream.err &
+streamer=$!
+for _ in $(seq 100); do [ "$(wc -l <stream.out)" -ge 2 ] && break; sleep 0.1; done
+kill -INT $streamer
+wait $streamer
+[ $? = 0 ] || fail "weigh --stream did not end well on Ctrl-C: $(cat stream.err)"
+[ "$(grep -Ec '^-?[0-9.]+( [a-z]+)? stable' stream.out)" -ge 2 ] || fail "weigh --stream printed: $(cat stream.out)"
+
+# The port list: a pseudo-terminal mapped as COM7, USB devices with their serial numbers.
+ZEFOSCALE_COMPORTS="COM7=$good_pty" "$cli" ports >ports.out 2>/dev/null || fail "ports"
+grep -Eq "^COM7 +${good_pty}$" ports.out || fail "ports without COM7: $(cat ports.out)"
+ZEFOSCALE_FTD2XX="$driver" ZEFO_FAKE_D2XX_DEVICES=2 "$cli" ports >usb.out || fail "ports with USB devices"
+grep -Eq '^USB2 +serial number ZEFO0002$' usb.out || fail "ports without USB2: $(cat usb.out)"
+
+[ $failures = 0 ] || { echo "$failures failed" >&2; exit 1; }
 echo "1 passed, 0 failed"

@@ -14,13 +14,13 @@ export ZEFO_FAKE_D2XX_LOG="$work/calls"
 
 [ "$("$cli" --kind usb get count)" = 2 ] || fail "count"
 
-"$cli" --kind usb --set device=2 read >"$work/records" 2>"$work/log" || fail "read: $(cat "$work/log")"
-[ "$(wc -l <"$work/records")" -eq 3 ] || fail "read printed $(wc -l <"$work/records") records"
-[ "$(cut -d';' -f1 "$work/records" | tr '\n' ' ')" = "1 2 3 " ] || fail "records not oldest first: $(cat "$work/records")"
-grep -q '3 records, 0 unreadable' "$work/log" || fail "no summary: $(cat "$work/log")"
+"$cli" --usb 2 read --format tsv >"$work/records" 2>"$work/log" || fail "read: $(cat "$work/log")"
+[ "$(wc -l <"$work/records")" -eq 4 ] || fail "read printed $(wc -l <"$work/records") lines"
+[ "$(tail -n +2 "$work/records" | cut -f1 | tr '\n' ' ')" = "1 2 3 " ] || fail "records not oldest first: $(cat "$work/records")"
+grep -q '3 records written to standard output' "$work/log" || fail "no summary: $(cat "$work/log")"
 grep -qx 'FT_Open 1' "$work/calls" || fail "device 2 not opened at position 1: $(cat "$work/calls")"
 
-if ZEFOSCALE_FTD2XX="$work/none/libftd2xx.so" "$cli" --kind usb --set device=1 read 2>"$work/err"; then
+if ZEFOSCALE_FTD2XX="$work/none/libftd2xx.so" "$cli" --usb 1 read 2>"$work/err"; then
   fail "read without a driver succeeded"
 fi
 grep -q "$work/none/libftd2xx.so" "$work/err" || fail "the file looked for is not named: $(cat "$work/err")"

@@ -1,93 +1,184 @@
 #include "cli_options.h"
 
-#include <stdexcept>
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <set>
+
+#include "cli_errors.h"
 
 namespace zefocli {
 namespace {
 
-int KindOf(const std::string& name) {
-  if (name == "serial" || name == "com" || name == "0") return 0;
-  if (name == "usb" || name == "1") return 1;
-  if (name == "eth" || name == "ethernet" || name == "2") return 2;
-  throw std::invalid_argument("unknown connection kind '" + name + "' (serial, usb or eth)");
+constexpr std::array<int, 8> kBaudRates = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+constexpr int kLongestTimeoutMs = 3'600'000;
+
+bool AllDigits(const std::string& text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
+
+class Parser {
+ public:
+  explicit Parser(const std::vector<std::string>& words) : words_(words) {}
+
+  CliOptions Parse() {
+    for (next_ = 0; next_ < words_.size();) {
+      const std::string& word = words_[next_++];
+      if (!TakeOption(word)) TakeWord(word);
+    }
+    if (options_.help || options_.manPage) return options_;
+    if (options_.command.empty()) {
+      throw UsageError("no command given: say what to do, for example 'read' or 'info'");
+    }
+    const bool ethernet = options_.kind == kEthernet;
+    for (const char* option : {"--udp", "--broadcast"}) {
+      if (given_.count(option) != 0 && !ethernet) {
+        throw UsageError(std::string(option) + " belongs to an Ethernet connection: give --eth HOST[:PORT] too");
+      }
+    }
+    return options_;
+  }
+
+ private:
+  const std::string& Value(const std::string& option, const char* wants) {
+    if (next_ >= words_.size()) throw UsageError(option + " wants " + wants);
+    return words_[next_++];
+  }
+
+  void ChooseKind(int kind, const std::string& option) {
+    if (options_.kind != kNoKind && (options_.kind != kind || options_.kindOption != "--kind")) {
+      throw UsageError(option + ": the connection is already chosen by " + options_.kindOption +
+                       "; give one of --com, --usb and --eth");
+    }
+    options_.kind = kind;
+    options_.kindOption = option;
+  }
+
+  void Add(const std::string& name, const std::string& value, const std::string& option) {
+    options_.parameters.push_back({name, value, option});
+  }
+
+  // Connection and general options; false for a word that is none of them.
+  bool TakeOption(const std::string& word) {
+    if (word == "-h" || word == "--help") {
+      options_.help = true;
+    } else if (word == "--man-page") {
+      options_.manPage = true;
+    } else if (word == "-q" || word == "--quiet") {
+      options_.quiet = true;
+    } else if (word == "--com") {
+      const std::string& port = Value(word, "a COM number (7) or a device path (/dev/ttyUSB0)");
+      ChooseKind(kSerial, word);
+      if (AllDigits(port)) {
+        WholeNumber(word, port, 1, 999'999, "a COM number from 1 or a device path");
+        Add("COM", port, word + " " + port);
+      } else if (port.front() == '/') {
+        options_.comPath = port;
+      } else {
+        throw UsageError(word + " wants a COM number (7) or a device path (/dev/ttyUSB0), not '" + port + "'");
+      }
+    } else if (word == "--usb") {
+      const std::string& device = Value(word, "the USB device's number from 1 (see 'zefoscale-cli ports')");
+      WholeNumber(word, device, 1, 1'000, "the USB device's number from 1 (see 'zefoscale-cli ports')");
+      ChooseKind(kUsb, word);
+      Add("device", device, word + " " + device);
+    } else if (word == "--eth") {
+      const std::string& address = Value(word, "HOST[:PORT], for example 192.168.1.20:4001");
+      ChooseKind(kEthernet, word);
+      TakeEthernetAddress(word, address);
+    } else if (word == "--udp") {
+      given_.insert(word);
+      Add("protokol", "udp", word);
+    } else if (word == "--broadcast") {
+      given_.insert(word);
+      Add("routing", "broadcast", word);
+    } else if (word == "--baud") {
+      const std::string& baud = Value(word, "a baud rate: 1200, 2400, 4800, 9600, 19200, 38400, 57600 or 115200");
+      const long long rate = WholeNumber(word, baud, 1, kBaudRates.back(), "a baud rate");
+      if (std::find(kBaudRates.begin(), kBaudRates.end(), rate) == kBaudRates.end()) {
+        throw UsageError(word + " wants 1200, 2400, 4800, 9600, 19200, 38400, 57600 or 115200, not '" + baud + "'");
+      }
+      Add("baud", baud, word + " " + baud);
+    } else if (word == "--parity") {
+      const std::string& parity = Value(word, "N, E or O");
+      if (parity != "N" && parity != "E" && parity != "O") {
+        throw UsageError(word + " wants N (none), E (even) or O (odd), not '" + parity + "'");
+      }
+      Add("parity", parity, word + " " + parity);
+    } else if (word == "--bits") {
+      const std::string& bits = Value(word, "7 or 8");
+      if (bits != "7" && bits != "8") throw UsageError(word + " wants 7 or 8 data bits, not '" + bits + "'");
+      Add("bits", bits, word + " " + bits);
+    } else if (word == "--timeout") {
+      const std::string& timeout = Value(word, "a time-out in milliseconds");
+      options_.timeoutMs = static_cast<int>(
+          WholeNumber(word, timeout, 1, kLongestTimeoutMs, "a time-out in milliseconds from 1 to 3600000"));
+    } else if (word == "--kind") {
+      const std::string& kind = Value(word, "serial, usb or eth");
+      if (kind == "serial" || kind == "com" || kind == "0") {
+        ChooseKind(kSerial, word);
+      } else if (kind == "usb" || kind == "1") {
+        ChooseKind(kUsb, word);
+      } else if (kind == "eth" || kind == "ethernet" || kind == "2") {
+        ChooseKind(kEthernet, word);
+      } else {
+        throw UsageError(word + " wants serial, usb or eth, not '" + kind + "'");
+      }
+    } else if (word == "--set") {
+      const std::string& pair = Value(word, "NAME=VALUE, for example baud=9600");
+      const auto equals = pair.find('=');
+      if (equals == std::string::npos || equals == 0) {
+        throw UsageError(word + " wants NAME=VALUE, for example baud=9600, not '" + pair + "'");
+      }
+      Add(pair.substr(0, equals), pair.substr(equals + 1), word + " " + pair);
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+  void TakeEthernetAddress(const std::string& option, const std::string& address) {
+    const auto colon = address.rfind(':');
+    const std::string host = colon == std::string::npos ? address : address.substr(0, colon);
+    if (host.empty()) throw UsageError(option + " wants HOST[:PORT] with a host, not '" + address + "'");
+    Add("ip", host, option + " " + address);
+    if (colon != std::string::npos) {
+      const std::string port = address.substr(colon + 1);
+      WholeNumber(option, port, 1, 65535, "a port from 1 to 65535 after the ':'");
+      Add("port", port, option + " " + address);
+    }
+  }
+
+  void TakeWord(const std::string& word) {
+    if (options_.command.empty()) {
+      if (word.size() > 1 && word.front() == '-') {
+        throw UsageError("unknown option " + word + " (see zefoscale-cli --help)");
+      }
+      options_.command = word;
+    } else {
+      options_.arguments.push_back(word);
+    }
+  }
+
+  const std::vector<std::string>& words_;
+  std::size_t next_ = 0;
+  CliOptions options_;
+  std::set<std::string> given_;
+};
 
 }  // namespace
 
-const char* UsageText() {
-  return R"(Usage: zefoscale-cli [options] COMMAND [ARGUMENTS]
-
-Talks to a ZEFO scale through libZEFOScale.
-
-Options:
-  --kind serial|usb|eth    connection kind (serial is COM ports, eth the Ethernet module)
-  --set NAME=VALUE         connection parameter, in the order given (COM, baud, parity,
-                           bits, timeout, device, ip, port, protokol, routing)
-  --timeout MS             reply time-out of synchronous commands (default 1000)
-  -h, --help               this text
-
-Commands:
-  comports                 the serial ports and the devices behind them
-  get NAME                 a parameter's answer (baud, parity, lasterror, mac, owner, ...)
-  read                     the whole alibi memory, one record per line (';'-separated)
-  info                     device information (SW9)
-  st | sz | ss | sj        acknowledged commands (tare, zero, ...)
-  sl VALUE | sh VALUE      lower / upper limit
-  sx3                      one weight reading
-  si                       one weight reading sent by the scale (waits up to the time-out)
-  firmware FILE            update the scale's firmware from a text file
-  firmware --module FILE   update the Ethernet module's firmware (--kind eth); afterwards
-                           set protokol and port again before talking to the scale
-  wifi SUBCOMMAND          the scale's WiFi module: scan, join, dhcp, client, server,
-                           status
-
-The scale's WiFi module (configured through the scale's relay):
-  wifi scan                the networks the module sees
-  wifi join --ssid S --password-file F [--bssid B]
-                           join a network; the password is the first line of F
-                           (F "-": standard input), never a command-line word
-  wifi dhcp on             addresses from DHCP
-  wifi dhcp off --ip A --gateway G --mask M
-                           a fixed address
-  wifi client --ip A --port P   the module connects to A:P
-  wifi server --port P     the scale serves on port P
-  wifi status              the module's DHCP, network and address settings and
-                           the scale's server setting
-
-Example:
-  zefoscale-cli --kind eth --set ip=127.0.0.1 --set port=5001 read
-)";
-}
-
-CliOptions ParseCommandLine(const std::vector<std::string>& words) {
-  CliOptions options;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    const std::string& word = words[i];
-    const auto value = [&]() -> const std::string& {
-      if (i + 1 >= words.size()) throw std::invalid_argument(word + " needs a value");
-      return words[++i];
-    };
-    if (!options.command.empty()) {
-      options.arguments.push_back(word);
-    } else if (word == "-h" || word == "--help") {
-      options.command = "help";
-    } else if (word == "--kind") {
-      options.kind = KindOf(value());
-    } else if (word == "--set") {
-      const std::string& pair = value();
-      const auto equals = pair.find('=');
-      if (equals == std::string::npos) throw std::invalid_argument("--set wants NAME=VALUE, not '" + pair + "'");
-      options.parameters.emplace_back(pair.substr(0, equals), pair.substr(equals + 1));
-    } else if (word == "--timeout") {
-      options.timeoutMs = std::stoi(value());
-    } else if (word.rfind("--", 0) == 0) {
-      throw std::invalid_argument("unknown option " + word);
-    } else {
-      options.command = word;
-    }
+long long WholeNumber(const std::string& option, const std::string& text, long long minimum, long long maximum,
+                      const std::string& what) {
+  long long value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc() || stop != end || value < minimum || value > maximum) {
+    throw UsageError(option + " wants " + what + ", not '" + text + "'");
   }
-  if (options.command.empty()) throw std::invalid_argument("no command given");
-  return options;
+  return value;
 }
+
+CliOptions ParseCommandLine(const std::vector<std::string>& words) { return Parser(words).Parse(); }
 
 }  // namespace zefocli

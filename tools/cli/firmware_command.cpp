@@ -1,12 +1,16 @@
-#include <unistd.h>
-
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
-#include <stdexcept>
+#include <optional>
 #include <string>
 
-#include "cli_commands.h"
+#include "cli_errors.h"
+#include "commands.h"
+#include "connection.h"
+#include "interrupt.h"
+#include "progress_bar.h"
 
 // Firmware updates of the scale and of its Ethernet module: a progress bar
 // while a person watches, the outcome in words, and an exit status of 0 only
@@ -14,19 +18,14 @@
 namespace zefocli {
 namespace {
 
-constexpr int kBarWidth = 40;
-
+// What the update's thread reports, handed to the waiting command.
 std::mutex statusMutex;  // guards finalStatus
 std::condition_variable statusChanged;
 int finalStatus = -1;
-bool drawBar = false;  // set before the update starts, read on the library's thread
+std::atomic<ProgressBar*> progressBar{nullptr};
 
 void OnProgress(double fraction) {
-  if (!drawBar) return;
-  const int filled = static_cast<int>(fraction * kBarWidth + 0.5);
-  std::string bar(static_cast<std::size_t>(filled), '#');
-  bar.resize(kBarWidth, ' ');
-  std::fprintf(stderr, "\r[%s] %3d%%", bar.c_str(), static_cast<int>(fraction * 100 + 0.5));
+  if (ProgressBar* bar = progressBar.load()) bar->Report(fraction);
 }
 
 void OnStatus(int status) {
@@ -60,44 +59,59 @@ const char* StatusWords(int status) {
   }
 }
 
-std::string LastError(CZEFODeviceInterface& device) {
-  const char* reason = device.GetParameter("lasterror");
-  return reason == nullptr ? std::string() : reason;
-}
-
 }  // namespace
 
-int UpdateFirmwareFromFile(CZEFODeviceInterface& device, const CliOptions& options) {
+int UpdateFirmwareFromFile(CZEFOScaleInterface& scale, const CliOptions& options) {
   const auto& words = options.arguments;
   const bool module = !words.empty() && words[0] == "--module";
-  if (words.size() != (module ? 2u : 1u)) throw std::invalid_argument("firmware wants FILE or --module FILE");
+  if (words.size() != (module ? 2u : 1u)) throw UsageError("firmware wants FILE or --module FILE");
+  if (module && options.kind != kEthernet) throw UsageError("firmware --module needs --eth HOST:PORT");
   const std::string& path = words.back();
   // The module update reopens the connection itself, as its service channel.
-  if (!module) ConnectOrExplain(device);
-  drawBar = ::isatty(STDERR_FILENO) == 1;
-  if (!device.UpdateFirmware(path.c_str(), true, module, OnProgress, OnStatus)) {
-    std::printf("firmware update not started: %s\n", LastError(device).c_str());
-    return 1;
+  std::optional<OpenConnection> connection;
+  if (!module) connection.emplace(scale);
+  {
+    std::lock_guard lock(statusMutex);
+    finalStatus = -1;
+  }
+  CatchInterrupts();
+  ProgressBar bar(options.quiet, "lines");
+  progressBar.store(&bar);
+  if (!scale.UpdateFirmware(path.c_str(), true, module, OnProgress, OnStatus)) {
+    progressBar.store(nullptr);
+    throw FailedError("firmware update not started: " + LastError(scale));
   }
   int status;
   {
+    // Every update ends with one status; a stop from here ends it too.
     std::unique_lock lock(statusMutex);
-    statusChanged.wait(lock, [] { return finalStatus >= 0; });  // every update ends with one status
+    bool stopping = false;
+    while (!statusChanged.wait_for(lock, std::chrono::milliseconds(200), [] { return finalStatus >= 0; })) {
+      if (Interrupted() && !stopping) {
+        stopping = true;
+        lock.unlock();
+        // Both kinds of update end when the connection kind is set again.
+        scale.SetConnectionKind(options.kind);
+        lock.lock();
+        continue;
+      }
+      lock.unlock();
+      bar.Draw();
+      lock.lock();
+    }
     status = finalStatus;
   }
-  if (drawBar) {
-    // The scale's progress stops at its last line; a finished update fills the bar.
-    if (status == kFirmwareFinished) OnProgress(1.0);
-    std::fputs("\n", stderr);
-  }
+  progressBar.store(nullptr);
+  // The scale's progress stops at its last line; a finished update fills the bar.
+  bar.Finish(status == kFirmwareFinished);
   std::string outcome = StatusWords(status);
   if (status == kFirmwareFailed) {
-    const std::string reason = LastError(device);
+    const std::string reason = LastError(scale);
     if (!reason.empty()) outcome += ": " + reason;
   }
   std::printf("%s (status %d)\n", outcome.c_str(), status);
-  if (!module) device.Disconnect();
-  return status == kFirmwareFinished ? 0 : 1;
+  if (Interrupted()) return kExitInterrupted;
+  return status == kFirmwareFinished ? kExitSuccess : kExitFailed;
 }
 
 }  // namespace zefocli

@@ -3,28 +3,62 @@
 #include <string>
 #include <vector>
 
-#include "cli_commands.h"
+#include "cli_errors.h"
 #include "cli_options.h"
+#include "commands.h"
+#include "help_text.h"
+
+namespace {
+
+int Fail(int status, const std::string& reason) {
+  std::fprintf(stderr, "zefoscale-cli: %s\n", reason.c_str());
+  return status;
+}
+
+// Help for the tool, or for the command named on the line.
+int ShowHelp(const zefocli::CliOptions& options) {
+  std::string command = options.command;
+  if (command == "help" && !options.arguments.empty()) command = options.arguments[0];
+  if (command.empty() || command == "help") {
+    std::fputs(zefocli::ToolHelp().c_str(), stdout);
+    return zefocli::kExitSuccess;
+  }
+  const std::string help = zefocli::CommandHelp(command);
+  if (help.empty()) {
+    return Fail(zefocli::kExitUsage, "unknown command '" + command + "'\nTry 'zefoscale-cli --help'.");
+  }
+  std::fputs(help.c_str(), stdout);
+  return zefocli::kExitSuccess;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   zefocli::CliOptions options;
   try {
     options = zefocli::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "zefoscale-cli: %s\n\n%s", error.what(), zefocli::UsageText());
-    return 2;
+  } catch (const zefocli::UsageError& error) {
+    return Fail(zefocli::kExitUsage, std::string(error.what()) + "\nTry 'zefoscale-cli --help'.");
   }
-  if (options.command == "help") {
-    std::fputs(zefocli::UsageText(), stdout);
-    return 0;
+  if (options.manPage) {
+    std::fputs(zefocli::ManPage().c_str(), stdout);
+    return zefocli::kExitSuccess;
   }
+  if (options.help || options.command == "help") return ShowHelp(options);
+
   CZEFOScaleInterface* scale = GetZEFOScaleInstance();
-  int exitCode = 1;
+  int status = zefocli::kExitFailed;
   try {
-    exitCode = zefocli::RunCommand(*scale, options);
+    status = zefocli::RunCommand(*scale, options);
+  } catch (const zefocli::UsageError& error) {
+    status =
+        Fail(zefocli::kExitUsage, std::string(error.what()) + "\nTry 'zefoscale-cli " +
+                                      (zefocli::IsCommand(options.command) ? options.command + " " : "") + "--help'.");
+  } catch (const zefocli::ConnectionError& error) {
+    status = Fail(zefocli::kExitNoConnection, error.what());
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "zefoscale-cli: %s\n", error.what());
+    status = Fail(zefocli::kExitFailed, error.what());
   }
   scale->Release();
-  return exitCode;
+  return status;
 }

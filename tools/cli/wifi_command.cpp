@@ -6,8 +6,13 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
+
+#include "cli_errors.h"
+#include "commands.h"
+#include "connection.h"
 
 namespace zefocli {
 namespace {
@@ -149,6 +154,28 @@ int RunWifiRequest(CZEFOScaleInterface& scale, const WifiRequest& request) {
     PrintReply(reply);
   }
   return 0;
+}
+
+}  // namespace zefocli
+
+namespace zefocli {
+
+int ConfigureWifi(CZEFOScaleInterface& scale, const CliOptions& options) {
+  std::optional<WifiRequest> request;
+  // Read (the password too) before anything goes to the scale.
+  try {
+    request.emplace(ParseWifiRequest(options.arguments));
+  } catch (const std::invalid_argument& error) {
+    throw UsageError(error.what());
+  } catch (const std::runtime_error& error) {
+    throw FailedError(error.what());
+  }
+  OpenConnection connection(scale);
+  try {
+    return RunWifiRequest(scale, *request);
+  } catch (const std::runtime_error& error) {
+    throw FailedError(error.what());
+  }
 }
 
 }  // namespace zefocli

@@ -1,0 +1,240 @@
+// "read": the whole alibi memory into a file or onto standard output.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "cli_errors.h"
+#include "commands.h"
+#include "connection.h"
+#include "interrupt.h"
+#include "output_file.h"
+#include "progress_bar.h"
+#include "record_output.h"
+
+namespace zefocli {
+namespace {
+
+struct ReadOptions {
+  std::string output;  // empty: standard output
+  RecordFormat format = RecordFormat::Csv;
+  Language language = Language::Polish;
+  std::string infoJson;
+  bool keepPartial = false;
+};
+
+ReadOptions ParseReadOptions(const std::vector<std::string>& words) {
+  ReadOptions read;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    const auto value = [&](const char* wants) -> const std::string& {
+      if (i + 1 >= words.size()) throw UsageError("read " + word + " wants " + wants);
+      return words[++i];
+    };
+    if (word == "-o" || word == "--output") {
+      read.output = value("a file name");
+      if (read.output == "-") read.output.clear();
+    } else if (word == "--format") {
+      const std::string& format = value("csv, jsonl or tsv");
+      if (format == "csv") {
+        read.format = RecordFormat::Csv;
+      } else if (format == "jsonl") {
+        read.format = RecordFormat::Jsonl;
+      } else if (format == "tsv") {
+        read.format = RecordFormat::Tsv;
+      } else {
+        throw UsageError("read --format wants csv, jsonl or tsv, not '" + format + "'");
+      }
+    } else if (word == "--lang") {
+      const std::string& language = value("pl or en");
+      if (language != "pl" && language != "en") throw UsageError("read --lang wants pl or en, not '" + language + "'");
+      read.language = language == "pl" ? Language::Polish : Language::English;
+    } else if (word == "--info-json") {
+      read.infoJson = value("a file name");
+    } else if (word == "--keep-partial") {
+      read.keepPartial = true;
+    } else {
+      throw UsageError("read does not take '" + word + "' (see zefoscale-cli read --help)");
+    }
+  }
+  return read;
+}
+
+// What the library's listener reports, handed to the waiting command. The
+// callbacks store and return at once: the read never waits for the terminal.
+std::mutex statusMutex;  // guards finalStatus
+std::condition_variable statusChanged;
+int finalStatus = -1;
+std::atomic<bool> headerArrived{false};
+std::atomic<ProgressBar*> progressBar{nullptr};
+
+void OnProgress(double fraction) {
+  if (ProgressBar* bar = progressBar.load()) bar->Report(fraction);
+}
+
+void OnStatus(int status) {
+  if (status == kAlibiHeaderComplete) {
+    headerArrived.store(true);
+    return;
+  }
+  std::lock_guard lock(statusMutex);
+  finalStatus = status;
+  statusChanged.notify_all();
+}
+
+// Waits for the read's end, drawing the bar; empty when Ctrl-C came first.
+std::optional<int> WaitForEnd(CZEFOScaleInterface& scale, ProgressBar& bar) {
+  bool totalKnown = false;
+  std::unique_lock lock(statusMutex);
+  for (;;) {
+    if (statusChanged.wait_for(lock, std::chrono::milliseconds(200),
+                               [] { return finalStatus >= 0 || Interrupted(); })) {
+      break;
+    }
+    if (!totalKnown && headerArrived.load()) {
+      bar.SetTotal(scale.GetAlibiRecordCount());
+      totalKnown = true;
+    }
+    lock.unlock();
+    bar.Draw();
+    lock.lock();
+  }
+  if (finalStatus >= 0) return finalStatus;
+  return std::nullopt;
+}
+
+// How many record lines the library holds after a read that did not end
+// well: those from index 1 until the first the list does not have.
+std::int64_t StoredRecords(CZEFOScaleInterface& scale) {
+  std::int64_t index = 0;
+  for (;; ++index) {
+    try {
+      scale.GetAlibiRecord(index + 1);
+    } catch (const std::out_of_range&) {
+      return index;
+    } catch (const std::exception&) {
+      // an unreadable line still counts
+    }
+  }
+}
+
+std::string Text(const char* text) { return text == nullptr ? std::string() : text; }
+
+std::string WithoutLineEnd(std::string text) {
+  while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
+  return text;
+}
+
+void AppendJsonText(std::string& out, const std::string& text) {
+  out += '"';
+  for (const char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (static_cast<unsigned char>(c) < 0x20) continue;  // a device text holds no control characters worth keeping
+    out += c;
+  }
+  out += '"';
+}
+
+void WriteInfoJson(const std::string& path, const DeviceInfo& info, std::int64_t count) {
+  OutputFile file(path);
+  {
+    BufferedFile json(file.TemporaryPath());
+    std::string& out = json.Buffer();
+    out += "{\"type\":";
+    AppendJsonText(out, Text(info.type));
+    out += ",\"serialNumber\":" + std::to_string(info.serialNumber) + ",\"productionDate\":";
+    AppendJsonText(out, Text(info.productionDate));
+    out += ",\"recordCount\":" + std::to_string(count) + ",\"columns\":";
+    AppendJsonText(out, WithoutLineEnd(Text(info.info5)));
+    out += "}\n";
+    json.Close();
+  }
+  file.Commit();
+}
+
+void Say(const CliOptions& options, const std::string& text) {
+  if (!options.quiet) std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+std::string Where(const OutputFile& output) {
+  return output.ToStandardOutput() ? std::string("standard output") : output.Target();
+}
+
+}  // namespace
+
+int ReadAlibiMemory(CZEFOScaleInterface& scale, const CliOptions& options) {
+  const ReadOptions read = ParseReadOptions(options.arguments);
+  {
+    std::lock_guard lock(statusMutex);
+    finalStatus = -1;
+  }
+  headerArrived.store(false);
+  OutputFile output(read.output);  // a file that cannot be written stops the read before it starts
+  CatchInterrupts();
+
+  std::optional<int> status;
+  {
+    OpenConnection connection(scale);
+    ProgressBar bar(options.quiet, "records");
+    progressBar.store(&bar);
+    if (!scale.ReadAlibi(OnProgress, OnStatus)) {
+      progressBar.store(nullptr);
+      throw FailedError("the read did not start" + WithLastError(scale));
+    }
+    status = WaitForEnd(scale, bar);
+    if (!status) scale.StopListener();  // Ctrl-C: no callback comes after this
+    progressBar.store(nullptr);
+    bar.Finish(status == kAlibiListingComplete);
+  }
+
+  const bool complete = status == kAlibiListingComplete;
+  const DeviceInfo info = scale.GetDeviceInfo();
+  const std::string columnHeader = Text(info.info5);
+  const std::int64_t announced = columnHeader.empty() ? 0 : scale.GetAlibiRecordCount();
+  if (!columnHeader.empty()) {
+    if (!read.infoJson.empty()) {
+      WriteInfoJson(read.infoJson, info, announced);
+    } else {
+      Say(options, "type: " + Text(info.type) + ", serial number: " + std::to_string(info.serialNumber) +
+                       ", production date: " + Text(info.productionDate) + ", records: " + std::to_string(announced));
+    }
+  }
+
+  const std::int64_t stored = complete ? announced : StoredRecords(scale);
+  RecordsWritten written;
+  if (complete || stored > 0) {
+    written = WriteRecords(scale, stored, columnHeader, read.format, read.language, output.TemporaryPath());
+  }
+
+  if (complete) {
+    output.Commit();
+    if (written.unreadable > 0) {
+      throw FailedError(std::to_string(written.unreadable) + " of " + std::to_string(stored) +
+                        " records could not be read (" + written.lastError + "); the other " +
+                        std::to_string(written.written) + " are in " + Where(output));
+    }
+    Say(options, std::to_string(written.written) + " records written to " + Where(output));
+    return kExitSuccess;
+  }
+
+  std::string what = !status                ? "interrupted"
+                     : columnHeader.empty() ? "the scale did not answer the listing request" + WithLastError(scale)
+                                            : "the read failed" + WithLastError(scale);
+  what += " after " + std::to_string(stored) + " of " + std::to_string(announced) + " records";
+  if (written.written > 0 && (read.keepPartial || output.ToStandardOutput())) {
+    what += "; those read are in " + output.KeepPartial();
+  } else if (written.written > 0) {
+    what += "; nothing was written (--keep-partial keeps them in " + read.output + ".partial)";
+  }
+  if (!status) {
+    std::fprintf(stderr, "zefoscale-cli: %s\n", what.c_str());
+    return kExitInterrupted;
+  }
+  throw FailedError(what);
+}
+
+}  // namespace zefocli

@@ -1,0 +1,34 @@
+#ifndef ZEFO_TOOLS_CLI_RECORD_OUTPUT_H
+#define ZEFO_TOOLS_CLI_RECORD_OUTPUT_H
+
+#include <cstdint>
+#include <string>
+
+#include "zefoscale.h"
+
+namespace zefocli {
+
+enum class RecordFormat { Csv, Jsonl, Tsv };
+enum class Language { Polish, English };
+
+struct RecordsWritten {
+  std::int64_t written = 0;
+  std::int64_t unreadable = 0;  // records the library could not split, or with a time that is none
+  std::string lastError;        // why the last unreadable one was
+};
+
+// Writes the records the library holds, index `stored` down to 1 (the rows
+// in the manager's order), to `path`, replacing what it holds.
+// CSV: the manager's export, through the manager's own record table and
+// writer: column titles from the listing's column header line `columnHeader`
+// in the language given, values in the user's locale, ';' after each, CR LF.
+// JSON lines and tab-separated values: the record's fields, the date and
+// time in ISO 8601, masses rounded to the record's decimal places with '.'.
+// Throws FailedError when the file cannot be written or the column header
+// gives no table a record fits in.
+RecordsWritten WriteRecords(CZEFOScaleInterface& scale, std::int64_t stored, const std::string& columnHeader,
+                            RecordFormat format, Language language, const std::string& path);
+
+}  // namespace zefocli
+
+#endif
