@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 
 build=build-release
 logs=$build/bench-logs
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEFO_BUILD_BENCH=ON -DZEFO_BUILD_MANAGER=ON >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+      -DZEFO_BUILD_BENCH=ON -DZEFO_BUILD_MANAGER=ON >/dev/null
 # The programs are the executables bench/CMakeLists.txt declares.
 mapfile -t programs < <(sed -n 's/^ *add_executable(\([A-Za-z0-9_]*\) .*/\1/p' bench/CMakeLists.txt)
 ((${#programs[@]})) || { echo "no benchmarks found in bench/CMakeLists.txt" >&2; exit 1; }

@@ -10,7 +10,7 @@ simulator=
 trap 'kill $simulator 2>/dev/null || true; rm -rf "$work"' EXIT
 
 # The module's port is fixed: this run takes a loopback address of its own.
-address=127.0.8.$((1 + $$ % 250))
+address=127.0.11.$((1 + $$ % 250))
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 

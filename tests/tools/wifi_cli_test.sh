@@ -7,7 +7,7 @@ cli=$1
 sim=$2
 work=$(mktemp -d)
 trap 'kill $simulator 2>/dev/null || true; rm -rf "$work"' EXIT
-address=127.0.8.20  # port 65535 of this address belongs to this test
+address=127.0.12.20  # port 65535 of this address belongs to this test
 
 "$sim" --tcp $address:0 --module $address --serial-rate 9600 >"$work/sim.out" &
 simulator=$!
