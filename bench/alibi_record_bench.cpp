@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench_figure.h"
 #include "core/alibi_line_format.h"
 
 namespace {
@@ -65,7 +66,7 @@ void ParseRecords(benchmark::State& state) {
 BENCHMARK(SplitAtSemicolons)->Unit(benchmark::kMillisecond);
 BENCHMARK(ParseRecords)->Unit(benchmark::kMillisecond);
 
-// Prints records per second of both and their ratio (aim: at most 2).
+// Prints records per second of both, and their ratio as a figure (at most 2).
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -79,8 +80,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void Finalize() override {
     ConsoleReporter::Finalize();
     if (limit_ > 0 && parse_ > 0) {
-      std::printf("\nGetAlibiRecord parsing: %.0f records/s; splitting only: %.0f records/s; ratio %.2f (aim <= 2)\n",
+      std::printf("\nGetAlibiRecord parsing: %.0f records/s; splitting only: %.0f records/s; ratio %.2f\n",
                   kRecords / parse_, kRecords / limit_, parse_ / limit_);
+      zefobench::PrintFigure("record_parsing_vs_split", parse_ / limit_, zefobench::Limit::AtMost, 2);
     }
   }
 

@@ -4,12 +4,14 @@
 //   burst_read_bench [records=100000]
 //
 // Prints, for TCP and a pseudo-terminal, the listener thread's CPU time for
-// the whole burst against the aim of one second per 100,000 records.
+// the whole burst, and as a figure its CPU time per 100,000 records against
+// the limit of one second.
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
 
+#include "bench_figure.h"
 #include "core/zefo_scale.h"
 #include "platform/com_ports.h"
 #include "read_bench_support.h"
@@ -24,12 +26,13 @@ zefosim::Options BurstOptions(std::uint64_t records) {
   return options;
 }
 
-void Report(const char* link, std::uint64_t records, const zefobench::LibraryRead& read, double seconds) {
+void Report(const char* link, const char* figure, std::uint64_t records, const zefobench::LibraryRead& read,
+            double seconds) {
   if (read.records != static_cast<std::int64_t>(records)) throw std::runtime_error("records lost");
-  const double aim = static_cast<double>(records) / 100'000.0;
-  std::printf("burst of %llu records over %s: %.2f s, listener CPU %.3f s (aim <= %.2f s, ratio %.2f)\n",
-              static_cast<unsigned long long>(records), link, seconds, read.listenerCpuSeconds, aim,
-              read.listenerCpuSeconds / aim);
+  std::printf("burst of %llu records over %s: %.2f s, listener CPU %.3f s\n", static_cast<unsigned long long>(records),
+              link, seconds, read.listenerCpuSeconds);
+  zefobench::PrintFigure(figure, read.listenerCpuSeconds * 100'000.0 / static_cast<double>(records),
+                         zefobench::Limit::AtMost, 1.0);
 }
 
 void OverTcp(std::uint64_t records) {
@@ -43,7 +46,8 @@ void OverTcp(std::uint64_t records) {
   if (!scale.Connect()) throw std::runtime_error("cannot connect over TCP");
   const auto started = zefobench::Clock::now();
   const auto read = zefobench::ReadThroughLibrary(scale);
-  Report("TCP", records, read, zefobench::Seconds(zefobench::Clock::now() - started));
+  Report("TCP", "burst_tcp_listener_cpu_s_per_100k_records", records, read,
+         zefobench::Seconds(zefobench::Clock::now() - started));
 }
 
 void OverPty(std::uint64_t records) {
@@ -56,7 +60,8 @@ void OverPty(std::uint64_t records) {
   if (!scale.Connect()) throw std::runtime_error("cannot open the pseudo-terminal");
   const auto started = zefobench::Clock::now();
   const auto read = zefobench::ReadThroughLibrary(scale);
-  Report("a pseudo-terminal", records, read, zefobench::Seconds(zefobench::Clock::now() - started));
+  Report("a pseudo-terminal", "burst_pty_listener_cpu_s_per_100k_records", records, read,
+         zefobench::Seconds(zefobench::Clock::now() - started));
 }
 
 }  // namespace

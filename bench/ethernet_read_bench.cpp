@@ -1,28 +1,28 @@
-// A whole alibi read from the virtual scale over TCP on loopback, through
-// the library as the manager drives it, against the limit: a minimal client
-// doing the same request/response exchange with the same server.
+// A whole alibi read from the virtual scale on loopback, through the library
+// as the manager drives it, against the limits: a minimal C++ client and a
+// plain Python script doing the same request/response exchange with the
+// same server over TCP, and a minimal client over UDP.
 //
-//   ethernet_read_bench [records=100000] [rounds=1]
+//   ethernet_read_bench [records=100000] [rounds=3]
 //
-// Prints records per second for both, the library's share of the limit, and
-// the library's own time per record (the CPU time of its listener and
-// receive threads) against the time the record line takes on a 115200 baud
-// serial line, which the module must carry it over anyway.
+// Prints records per second of each per round, the library's own time per
+// record (the CPU time of its listener and receive threads) against the
+// time the record line takes on a 115200 baud serial line, and at the end
+// the medians of the rounds as figures.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "bench_figure.h"
 #include "core/transport_factory.h"
 #include "core/zefo_scale.h"
 #include "read_bench_support.h"
@@ -35,11 +35,13 @@ using zefobench::Seconds;
 
 constexpr const char* kAddress = "127.0.0.1";
 
-int ConnectedSocket(std::uint16_t port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+int ConnectedSocket(int type, std::uint16_t port) {
+  const int fd = ::socket(AF_INET, type | SOCK_CLOEXEC, 0);
   if (fd < 0) throw std::runtime_error("socket failed");
-  const int on = 1;
-  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  if (type == SOCK_STREAM) {
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  }
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_port = htons(port);
@@ -51,40 +53,56 @@ int ConnectedSocket(std::uint16_t port) {
   return fd;
 }
 
-// CPU time of this process's threads whose name starts with `name`.
-double NamedThreadCpuSeconds(const std::string& name) {
-  long ticks = 0;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-    std::string threadName;
-    std::getline(std::ifstream(task.path() / "comm"), threadName);
-    if (threadName.rfind(name, 0) != 0) continue;
-    std::ifstream statFile(task.path() / "stat");
-    std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
-    // After the name: the state is field 3, utime field 14, stime field 15.
-    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-    std::string field;
-    for (int index = 3; index <= 15 && fields >> field; ++index) {
-      if (index >= 14) ticks += std::stol(field);
-    }
+struct ClientRead {
+  double rate = 0;        // records per second
+  double cpuSeconds = 0;  // the client thread's CPU time
+};
+
+ClientRead ReadWithMinimalClient(int type, std::uint16_t port) {
+  const double cpuBefore = zefobench::ThreadCpuSeconds();
+  const auto start = Clock::now();
+  std::uint64_t records = 0;
+  {
+    zefobench::ListingClient client(ConnectedSocket(type, port));
+    records = client.ReadListing();
   }
-  return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  return {static_cast<double>(records) / Seconds(Clock::now() - start), zefobench::ThreadCpuSeconds() - cpuBefore};
+}
+
+// The script times itself from its connect on: the interpreter's start-up
+// is not part of the read.
+double ReadWithPythonScript(std::uint16_t port) {
+  const std::string command =
+      std::string("/usr/bin/python3 ") + ZEFO_PYTHON_CLIENT + " " + kAddress + " " + std::to_string(port);
+  const std::unique_ptr<FILE, int (*)(FILE*)> script(::popen(command.c_str(), "r"), ::pclose);
+  if (!script) throw std::runtime_error("cannot start " + command);
+  unsigned long long records = 0;
+  double seconds = 0;
+  if (std::fscanf(script.get(), "%llu %lf", &records, &seconds) != 2 || seconds <= 0) {
+    throw std::runtime_error("the Python client gave no figures: " + command);
+  }
+  return static_cast<double>(records) / seconds;
 }
 
 struct LibraryRead {
+  double rate = 0;
   std::int64_t records = 0;
   double cpuSeconds = 0;  // listener and receive thread
 };
 
-LibraryRead ReadThroughLibrary(std::uint16_t port) {
+LibraryRead ReadThroughLibrary(const char* protocol, std::uint16_t port) {
   zefo::CZEFOScale scale;
   scale.SetConnectionKind(zefo::kEthernetKind);
+  scale.SetParameter("protokol", protocol);
   scale.SetParameter("ip", kAddress);
   scale.SetParameter("port", std::to_string(port).c_str());
+  const auto start = Clock::now();
   if (!scale.Connect()) throw std::runtime_error(std::string("Connect: ") + scale.GetParameter("lasterror"));
   const auto read = zefobench::ReadThroughLibrary(scale);
   LibraryRead result;
+  result.rate = static_cast<double>(read.records) / Seconds(Clock::now() - start);
   result.records = read.records;
-  result.cpuSeconds = read.listenerCpuSeconds + NamedThreadCpuSeconds("EthernetReceive");  // 15 characters kept
+  result.cpuSeconds = read.listenerCpuSeconds + zefobench::NamedThreadCpuSeconds("EthernetReceiver");
   scale.Disconnect();
   return result;
 }
@@ -100,40 +118,51 @@ double AverageLineBytes(const zefosim::VirtualScale& simulator) {
 
 int main(int argc, char** argv) {
   const std::uint64_t records = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 100000;
-  const int rounds = argc > 2 ? std::atoi(argv[2]) : 1;
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
   try {
     zefosim::Options options;
     options.records = records;
     zefosim::VirtualScale simulator(options);
-    const std::uint16_t port = simulator.listenTcp(kAddress);
+    const std::uint16_t tcpPort = simulator.listenTcp(kAddress);
+    const std::uint16_t udpPort = simulator.listenUdp(kAddress);
     // 10 bit times per byte: start, 8 data, stop.
     const double wireSeconds = AverageLineBytes(simulator) * 10.0 / 115200.0;
 
-    std::printf("alibi read of %llu records over TCP %s:%u\n", static_cast<unsigned long long>(records), kAddress,
-                static_cast<unsigned>(port));
+    std::printf("alibi read of %llu records from %s, TCP port %u, UDP port %u\n",
+                static_cast<unsigned long long>(records), kAddress, static_cast<unsigned>(tcpPort),
+                static_cast<unsigned>(udpPort));
+    std::vector<double> versusMinimal, versusPython, ownMicroseconds, udpVersusMinimal;
     for (int round = 1; round <= rounds; ++round) {
-      auto start = Clock::now();
-      std::uint64_t clientRecords = 0;
-      {
-        zefobench::ListingClient client(ConnectedSocket(port));
-        clientRecords = client.ReadListing();
-      }
-      const double clientRate = static_cast<double>(clientRecords) / Seconds(Clock::now() - start);
-
-      start = Clock::now();
-      const LibraryRead read = ReadThroughLibrary(port);
-      const double librarySeconds = Seconds(Clock::now() - start);
-      const auto libraryRecords = static_cast<double>(read.records);
-      const double ownPerRecord = read.cpuSeconds / libraryRecords;
-
-      std::printf("round %d: minimal client %.0f records/s, library %.0f records/s, ratio %.2f (aim >= 0.6)\n", round,
-                  clientRate, libraryRecords / librarySeconds, libraryRecords / librarySeconds / clientRate);
+      const ClientRead minimal = ReadWithMinimalClient(SOCK_STREAM, tcpPort);
+      const double python = ReadWithPythonScript(tcpPort);
+      const LibraryRead library = ReadThroughLibrary("tcp", tcpPort);
+      const double ownPerRecord = library.cpuSeconds / static_cast<double>(library.records);
+      const double minimalPerRecord = minimal.cpuSeconds / static_cast<double>(records);
       std::printf(
-          "round %d: library's own time %.1f us per record (%.1f us with the round trip), "
-          "wire time at 115200 baud %.1f us, share %.2f%% (limit 1%%)\n",
-          round, ownPerRecord * 1e6, librarySeconds / libraryRecords * 1e6, wireSeconds * 1e6,
-          100.0 * ownPerRecord / wireSeconds);
+          "round %d TCP: minimal client %.0f records/s, Python %.0f records/s, library %.0f records/s; "
+          "library/minimal %.2f, library/Python %.2f\n",
+          round, minimal.rate, python, library.rate, library.rate / minimal.rate, library.rate / python);
+      std::printf(
+          "round %d TCP: library's own time %.1f us per record (the minimal client's %.1f us), "
+          "wire time at 115200 baud %.1f us, share %.2f%%\n",
+          round, ownPerRecord * 1e6, minimalPerRecord * 1e6, wireSeconds * 1e6, 100.0 * ownPerRecord / wireSeconds);
+
+      const ClientRead udpMinimal = ReadWithMinimalClient(SOCK_DGRAM, udpPort);
+      const LibraryRead udpLibrary = ReadThroughLibrary("udp", udpPort);
+      std::printf("round %d UDP: minimal client %.0f records/s, library %.0f records/s, library/minimal %.2f\n", round,
+                  udpMinimal.rate, udpLibrary.rate, udpLibrary.rate / udpMinimal.rate);
+
+      versusMinimal.push_back(library.rate / minimal.rate);
+      versusPython.push_back(library.rate / python);
+      ownMicroseconds.push_back(ownPerRecord * 1e6);
+      udpVersusMinimal.push_back(udpLibrary.rate / udpMinimal.rate);
     }
+    using zefobench::Limit;
+    using zefobench::Median;
+    zefobench::PrintFigure("ethernet_tcp_library_vs_minimal", Median(versusMinimal), Limit::AtLeast, 0.9);
+    zefobench::PrintFigure("ethernet_tcp_library_vs_python", Median(versusPython), Limit::AtLeast, 1.0);
+    zefobench::PrintFigure("ethernet_tcp_library_cpu_us_per_record", Median(ownMicroseconds), Limit::AtMost, 10);
+    zefobench::PrintFigure("ethernet_udp_library_vs_minimal", Median(udpVersusMinimal), Limit::AtLeast, 0.8);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "ethernet_read_bench: %s\n", error.what());
     return 1;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/zefo_scale.h"
 
@@ -14,6 +15,16 @@ namespace zefobench {
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::duration elapsed);
+
+// CPU time of the calling thread.
+double ThreadCpuSeconds();
+// CPU time of this process's threads whose name starts with `name` (the
+// system keeps 15 characters of a name).
+double NamedThreadCpuSeconds(const std::string& name);
+
+// The middle value (the mean of the two middle ones for an even count): the
+// figure of a few rounds least moved by other work on the machine.
+double Median(std::vector<double> values);
 
 // The least a client can do: write a request, read the reply line, repeat.
 // Works on any connected descriptor (socket or terminal); owns it.

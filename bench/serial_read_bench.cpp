@@ -2,25 +2,25 @@
 // the library as the manager drives it, against the limit: a minimal client
 // doing the same request/response exchange on the same pseudo-terminal.
 //
-//   serial_read_bench [records=100000] [rounds=1]
+//   serial_read_bench [records=100000] [rounds=3]
 //
-// Prints records per second for both and the library's share of the limit,
-// per round and for the best round of each (the least disturbed by other
-// work on the machine).
+// Prints records per second for both and the library's share of the limit
+// per round, and the median share of the rounds as a figure.
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "bench_figure.h"
 #include "core/zefo_scale.h"
-#include "read_bench_support.h"
 #include "platform/com_ports.h"
+#include "read_bench_support.h"
 #include "zefosim/virtual_scale.h"
 
 namespace {
@@ -53,7 +53,7 @@ std::int64_t ReadThroughLibrary() {
 
 int main(int argc, char** argv) {
   const std::uint64_t records = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 100000;
-  const int rounds = argc > 2 ? std::atoi(argv[2]) : 1;
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
   try {
     zefosim::Options options;
     options.records = records;
@@ -62,8 +62,7 @@ int main(int argc, char** argv) {
     ::setenv(zefo::kComPortsVariable, ("COM7=" + path).c_str(), 1);
 
     std::printf("alibi read of %llu records over %s\n", static_cast<unsigned long long>(records), path.c_str());
-    double bestClient = 0;
-    double bestLibrary = 0;
+    std::vector<double> shares;
     for (int round = 1; round <= rounds; ++round) {
       auto start = Clock::now();
       std::uint64_t clientRecords = 0;
@@ -79,11 +78,9 @@ int main(int argc, char** argv) {
 
       std::printf("round %d: minimal client %.0f records/s, library %.0f records/s, ratio %.2f\n", round, clientRate,
                   libraryRate, libraryRate / clientRate);
-      bestClient = std::max(bestClient, clientRate);
-      bestLibrary = std::max(bestLibrary, libraryRate);
+      shares.push_back(libraryRate / clientRate);
     }
-    std::printf("best: minimal client %.0f records/s, library %.0f records/s, ratio %.2f\n", bestClient, bestLibrary,
-                bestLibrary / bestClient);
+    zefobench::PrintFigure("pty_library_vs_minimal", zefobench::Median(shares), zefobench::Limit::AtLeast, 0.9);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "serial_read_bench: %s\n", error.what());
     return 1;

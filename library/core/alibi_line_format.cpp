@@ -1,5 +1,6 @@
 #include "core/alibi_line_format.h"
 
+#include <array>
 #include <charconv>
 #include <stdexcept>
 
@@ -19,6 +20,33 @@ std::string_view NextField(std::string_view& rest) {
   return field;
 }
 
+// The usual mass, a few digits with a point and nothing of an exponent,
+// read at once: digits and a power of ten that a float holds exactly give a
+// correctly rounded quotient. Empty for anything else.
+std::optional<float> PlainDecimalOf(std::string_view digits) {
+  constexpr std::uint32_t kExactMantissa = 1u << 24;
+  constexpr std::array<float, 11> kPowersOfTen = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+  std::uint32_t mantissa = 0;
+  std::size_t fractionDigits = 0;
+  bool point = false;
+  bool anyDigit = false;
+  std::size_t at = 0;
+  for (; at < digits.size(); ++at) {
+    const char c = digits[at];
+    if (c == '.' && !point) {
+      point = true;
+      continue;
+    }
+    if (c < '0' || c > '9') break;
+    anyDigit = true;
+    mantissa = mantissa * 10 + static_cast<std::uint32_t>(c - '0');
+    if (point) ++fractionDigits;
+    if (mantissa >= kExactMantissa || fractionDigits >= kPowersOfTen.size()) return std::nullopt;
+  }
+  if (!anyDigit || (at < digits.size() && (digits[at] == 'e' || digits[at] == 'E'))) return std::nullopt;
+  return static_cast<float>(mantissa) / kPowersOfTen[fractionDigits];
+}
+
 // A mass as the scale writes it; 0 when the field holds no number.
 float MassOf(std::string_view field) {
   while (!field.empty() && (field.front() == ' ' || field.front() == '\t')) field.remove_prefix(1);
@@ -28,8 +56,12 @@ float MassOf(std::string_view field) {
     field.remove_prefix(1);
   }
   float value = 0;
-  const auto result = std::from_chars(field.data(), field.data() + field.size(), value);
-  if (result.ec != std::errc() && result.ec != std::errc::result_out_of_range) return 0;
+  if (const auto plain = PlainDecimalOf(field)) {
+    value = *plain;
+  } else {
+    const auto result = std::from_chars(field.data(), field.data() + field.size(), value);
+    if (result.ec != std::errc() && result.ec != std::errc::result_out_of_range) return 0;
+  }
   return negative ? -value : value;
 }
 

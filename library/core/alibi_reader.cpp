@@ -39,6 +39,8 @@ bool CZEFOScale::ReadAlibi(ProgressCallback progress, StatusCallback status) {
 
 void CZEFOScale::FinishAlibi(int status) {
   if (!alibiPending_.exchange(false)) return;
+  // Needed only while the read runs; a million of them weigh 8 MB.
+  std::vector<std::int64_t>().swap(recordNumbers_);
   if (status_ != nullptr) status_(status);
 }
 
@@ -97,12 +99,11 @@ bool CZEFOScale::OnAlibiRecordLine(const std::string& line) {
   return false;
 }
 
-bool CZEFOScale::ListingAddsUp() const {
+bool CZEFOScale::ListingAddsUp() {
   if (recordNumbers_.size() != static_cast<std::uint64_t>(recordCount_.load())) return false;
   // A record answered twice in place of another has the right count.
-  std::vector<std::int64_t> numbers = recordNumbers_;
-  std::sort(numbers.begin(), numbers.end());
-  return std::adjacent_find(numbers.begin(), numbers.end()) == numbers.end();
+  std::sort(recordNumbers_.begin(), recordNumbers_.end());
+  return std::adjacent_find(recordNumbers_.begin(), recordNumbers_.end()) == recordNumbers_.end();
 }
 
 void CZEFOScale::OnAlibiTimeout(int state, int& remainingMs) {

@@ -64,8 +64,8 @@ class CZEFOScale final : public CZEFOScaleInterface, public CZEFODevice {
   bool OnAlibiLine(int state, const std::string& line, int& remainingMs);
   bool OnAlibiRecordLine(const std::string& line);
   // True when the records stored are the ones the header announced: as
-  // many, and none twice.
-  bool ListingAddsUp() const;
+  // many, and none twice. Sorts the record numbers.
+  bool ListingAddsUp();
   void OnAlibiTimeout(int state, int& remainingMs);
   // Ends the read with its one final status.
   void FinishAlibi(int status);
@@ -81,7 +81,8 @@ class CZEFOScale final : public CZEFOScaleInterface, public CZEFODevice {
   std::atomic<bool> alibiPending_{false};
   WeightReading lastReading_{};
   RecordLines records_;
-  // The record numbers of the records stored, in order; listener thread only.
+  // The record numbers of the records stored, in order, until the read's
+  // final status; listener thread only.
   std::vector<std::int64_t> recordNumbers_;
   std::atomic<std::int64_t> recordCount_{0};
   std::mutex recordTextsMutex_;  // guards recordTexts_

@@ -79,9 +79,12 @@ class NetSocket {
   bool SendTo(std::string_view bytes, const Ipv4Endpoint& to, SocketFailure& failure);
   bool ShutdownSend(SocketFailure& failure);
 
-  // Waits until the socket has something to read (when `watchSocket`) or
-  // Wake was called; true for the former. Once woken it stays woken.
-  bool WaitReadable(bool watchSocket);
+  enum class WaitEnd { readable, woken, timedOut };
+  // Waits until the socket has something to read (when `watchSocket`),
+  // Wake was called, or `limit` passed; without a limit it waits for one of
+  // the first two. Once woken it stays woken.
+  WaitEnd Wait(bool watchSocket, std::optional<std::chrono::milliseconds> limit);
+  bool WaitReadable(bool watchSocket) { return Wait(watchSocket, std::nullopt) == WaitEnd::readable; }
   void Wake();
   Received ReceiveFrom(char* buffer, std::size_t size);
 

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -173,13 +174,20 @@ bool NetSocket::ShutdownSend(SocketFailure& failure) {
   return true;
 }
 
-bool NetSocket::WaitReadable(bool watchSocket) {
+NetSocket::WaitEnd NetSocket::Wait(bool watchSocket, std::optional<std::chrono::milliseconds> limit) {
   pollfd entries[2] = {{wakeFd_, POLLIN, 0}, {fd_, POLLIN, 0}};
+  const auto deadline = Clock::now() + limit.value_or(std::chrono::milliseconds(0));
   for (;;) {
-    const int ready = poll(entries, watchSocket ? 2 : 1, -1);
+    int timeoutMs = -1;
+    if (limit) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+      timeoutMs = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+    }
+    const int ready = poll(entries, watchSocket ? 2 : 1, timeoutMs);
     if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0 || entries[0].revents != 0) return false;
-    if (entries[1].revents != 0) return true;
+    if (ready < 0 || entries[0].revents != 0) return WaitEnd::woken;
+    if (ready == 0) return WaitEnd::timedOut;
+    if (entries[1].revents != 0) return WaitEnd::readable;
   }
 }
 

@@ -1,5 +1,7 @@
 #include "transports/ethernet.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
@@ -182,7 +184,8 @@ bool CEthernet::Open() {
   received_.Clear();
   peerClosed_.store(false);
   connected_.store(true);
-  receiver_ = std::make_unique<ReceiverThread>(*this, socket_, remote_);
+  readTurn_.Open();
+  receiver_ = std::make_unique<ReceiverThread>(*this, socket_);
   if (port_ != kServicePort) {
     service_ = TibboService::Start(*address, failure);
     if (!service_) {
@@ -242,27 +245,84 @@ bool CEthernet::Receive(std::string& out, int& count) {
     count = 0;
     return false;
   }
-  out = received_.Take(ReceiveBuffer::kEverything, kReceiveWait);
+  out = received_.Take(ReceiveBuffer::kEverything, std::chrono::milliseconds(0));
+  if (out.empty()) {
+    const bool readHere = ReadDirectly(kReceiveWait);
+    out = received_.Take(ReceiveBuffer::kEverything, readHere ? std::chrono::milliseconds(0) : kReceiveWait);
+  }
   count = static_cast<int>(out.size());
   return count > 0;
 }
 
-void CEthernet::DiscardReceived() { received_.Clear(); }
+bool CEthernet::MayReadDirectly() const { return !peerClosed_.load() && routing_.load() != kBroadcast; }
+
+bool CEthernet::ReadDirectly(std::chrono::milliseconds wait) {
+  if (!MayReadDirectly() || !readTurn_.BeginDirectRead()) return false;
+  const auto deadline = Clock::now() + wait;
+  std::array<char, ReceiverThread::kBufferSize> buffer;
+  for (auto left = wait; left > std::chrono::milliseconds(0);
+       left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now())) {
+    if (socket_.Wait(true, left) != NetSocket::WaitEnd::readable) break;
+    const Block block = ReceiveBlock(buffer.data(), buffer.size());
+    if (block != Block::none) break;
+  }
+  readTurn_.EndDirectRead();
+  return true;
+}
+
+void CEthernet::DiscardReceived() {
+  received_.Clear();
+  // With the receive thread aside, what arrived may still wait in the socket.
+  if (!MayReadDirectly() || !readTurn_.BeginDirectRead()) return;
+  std::array<char, ReceiverThread::kBufferSize> buffer;
+  while (ReceiveBlock(buffer.data(), buffer.size()) == Block::kept) {
+  }
+  received_.Clear();
+  readTurn_.EndDirectRead();
+}
 
 void CEthernet::LogSocketError() { AppendEthLogEntry(lastErrorCode_.load()); }
 
-void CEthernet::TakeBlock(std::string_view bytes, const std::optional<std::uint32_t>& responder) {
-  if (responder) {
-    std::lock_guard lock(respondersMutex_);
-    responders_.push_back(Ipv4AddressText(*responder));
+CEthernet::Block CEthernet::ReceiveBlock(char* buffer, std::size_t size) {
+  const NetSocket::Received received = socket_.ReceiveFrom(buffer, size);
+  switch (received.status) {
+    case NetSocket::ReceiveStatus::data:
+      if (received.length == 0 || !Accepts(received.from)) return Block::none;
+      if (const auto responder = Responder(received.from)) {
+        std::lock_guard lock(respondersMutex_);
+        responders_.push_back(Ipv4AddressText(*responder));
+      }
+      received_.Append(std::string_view(buffer, std::min(received.length, size)));
+      return Block::kept;
+    case NetSocket::ReceiveStatus::closed:
+      NoteConnectionLost("");
+      return Block::connectionEnded;
+    case NetSocket::ReceiveStatus::failed:
+      // A broken TCP connection reports its error once and then reads as
+      // closed; a UDP error belongs to one datagram only.
+      if (socket_.Kind() != SocketKind::tcp) return Block::none;
+      NoteConnectionLost(received.failure.words);
+      return Block::connectionEnded;
+    case NetSocket::ReceiveStatus::nothing:
+      break;
   }
-  received_.Append(bytes);
+  return Block::none;
 }
 
-void CEthernet::NoteConnectionLost(const Ipv4Endpoint& peer, const std::string& systemWords) {
+bool CEthernet::Accepts(const Ipv4Endpoint& sender) const {
+  if (socket_.Kind() == SocketKind::tcp || routing_.load() == kBroadcast) return true;
+  return sender == remote_;
+}
+
+std::optional<std::uint32_t> CEthernet::Responder(const Ipv4Endpoint& sender) const {
+  if (socket_.Kind() == SocketKind::udp && routing_.load() == kBroadcast) return sender.address;
+  return std::nullopt;
+}
+
+void CEthernet::NoteConnectionLost(const std::string& systemWords) {
   peerClosed_.store(true);
-  RememberError(systemWords.empty() ? "connection closed by " + EndpointText(peer)
-                                    : "connection to " + EndpointText(peer) + " broken: " + systemWords);
+  RememberError(systemWords.empty() ? "connection closed by " + RemoteText()
+                                    : "connection to " + RemoteText() + " broken: " + systemWords);
 }
 
 void CEthernet::Fail(int code, std::string reason) {
@@ -278,6 +338,9 @@ void CEthernet::FailOpen(int code, std::string reason) {
 
 void CEthernet::TearDown() {
   connected_.store(false);
+  // Ends a direct read's wait as well as the receive thread's.
+  socket_.Wake();
+  readTurn_.Close();
   receiver_.reset();
   if (service_) {
     service_->CloseService();

@@ -2,16 +2,17 @@
 #define ZEFO_TRANSPORTS_ETHERNET_H
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "core/interfejs.h"
 #include "platform/net_socket.h"
+#include "transports/read_turn.h"
 #include "transports/receive_buffer.h"
 
 namespace zefo {
@@ -73,11 +74,24 @@ class CEthernet final : public CInterfejs {
   std::string ReadFirmwareVersion();
   std::string ResponderListText();
 
-  // The receive thread's hand-over of one block of bytes, with the sender
-  // to add to the responder list in broadcast mode.
-  void TakeBlock(std::string_view bytes, const std::optional<std::uint32_t>& responder);
+  // Receives one block from the socket into `buffer` and keeps it in
+  // received_ when Accepts it; connectionEnded when the TCP peer closed or
+  // broke the connection.
+  enum class Block { kept, none, connectionEnded };
+  Block ReceiveBlock(char* buffer, std::size_t size);
+  // A block is kept unless it is a unicast UDP datagram from someone else.
+  bool Accepts(const Ipv4Endpoint& sender) const;
+  // In broadcast mode every UDP sender is noted as a responder.
+  std::optional<std::uint32_t> Responder(const Ipv4Endpoint& sender) const;
   // The TCP peer closed (no words) or broke the connection.
-  void NoteConnectionLost(const Ipv4Endpoint& peer, const std::string& systemWords);
+  void NoteConnectionLost(const std::string& systemWords);
+  // While a command reads reply after reply, the reader takes the socket
+  // itself; in broadcast mode every block goes through the receive thread,
+  // which notes its sender.
+  bool MayReadDirectly() const;
+  // Waits up to `wait` for the socket, reading it on this thread; what
+  // arrives goes into received_. False when the turn was not this thread's.
+  bool ReadDirectly(std::chrono::milliseconds wait);
 
   // Records the failure for "lasterror" and the log.
   void Fail(int code, std::string reason);
@@ -95,7 +109,9 @@ class CEthernet final : public CInterfejs {
   std::atomic<int> lastErrorCode_{0};
 
   // guards socket_, remote_, receiver_, service_ and every step of Open,
-  // Close and Send, so that the socket cannot close under a Send
+  // Close and Send, so that the socket cannot close under a Send. While
+  // connected, the receive thread and a direct reader (readTurn_) also use
+  // socket_ and remote_, which change only while closed.
   std::mutex connectionMutex_;
   NetSocket socket_;
   Ipv4Endpoint remote_;
@@ -107,6 +123,7 @@ class CEthernet final : public CInterfejs {
   std::atomic<bool> peerClosed_{false};
 
   ReceiveBuffer received_;
+  ReadTurn readTurn_;
 
   std::mutex respondersMutex_;  // guards responders_
   std::vector<std::string> responders_;

@@ -17,7 +17,7 @@ void ReceiveBuffer::Append(std::string_view bytes) {
 std::string ReceiveBuffer::Take(std::size_t most, std::chrono::milliseconds wait) {
   std::unique_lock lock(mutex_);
   if (most == 0) return {};
-  dataArrived_.wait_for(lock, wait, [this] { return bytes_.size() > taken_; });
+  if (wait > std::chrono::milliseconds(0)) dataArrived_.wait_for(lock, wait, [this] { return bytes_.size() > taken_; });
   const std::size_t waiting = bytes_.size() - taken_;
   if (taken_ == 0 && most >= waiting) return std::exchange(bytes_, {});
   const std::size_t count = std::min(most, waiting);

@@ -1,9 +1,15 @@
+#include "core/text_numbers.h"
+
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <clocale>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/alibi_line_format.h"
-#include "core/text_numbers.h"
 #include "core/unit_codes.h"
 
 namespace zefo {
@@ -83,6 +89,40 @@ TEST(AlibiRecordLine, MissingSeparatorsLeaveTheRestToTheLastField) {
   EXPECT_FLOAT_EQ(record.net, -1.5f);
   EXPECT_FLOAT_EQ(record.tare, 0.0f);
   EXPECT_EQ(record.unit, 3);
+}
+
+// Masses are read by a quick path for the usual few digits with a point,
+// and by the general conversion otherwise: both give the very same float.
+TEST(AlibiRecordLine, MassesReadExactlyAsTheGeneralConversionReadsThem) {
+  std::vector<std::string> texts = {
+      "16777215", "16777216", "16777217", "0.0000000001", "0.00000000001", "9999999.9", "123456.7", "0.1", ".5", "5.",
+      "1.5e3",    "1E-2",     "007.250",  "3.4028236e38", "1.5.3",         "1.5 kg",    "inf",      "nan", "-",  "."};
+  for (int i = 0; i <= 300'000; i += 7) {
+    for (const int decimals : {0, 1, 3, 6}) {
+      const std::string digits = std::to_string(i);
+      const std::size_t split = digits.size() > static_cast<std::size_t>(decimals) ? digits.size() - decimals : 0;
+      texts.push_back(decimals == 0 ? digits
+                                    : digits.substr(0, split) + "." +
+                                          std::string(decimals - (digits.size() - split), '0') + digits.substr(split));
+    }
+  }
+  int differing = 0;
+  for (const std::string& text : texts) {
+    for (const std::string sign : {"", "-"}) {
+      float expected = 0;
+      const auto result = std::from_chars(text.data(), text.data() + text.size(), expected);
+      if (result.ec != std::errc() && result.ec != std::errc::result_out_of_range) {
+        expected = 0;  // no number, no sign
+      } else if (sign == "-") {
+        expected = -expected;
+      }
+      const float net = ParseAlibiRecordLine("1;d;t;0;u;p;" + sign + text + ";0;0;kg;3;1\r\n").net;
+      if (std::memcmp(&net, &expected, sizeof net) != 0 && !(std::isnan(net) && std::isnan(expected))) {
+        if (++differing <= 5) ADD_FAILURE() << sign << text << " read as " << net << ", not " << expected;
+      }
+    }
+  }
+  EXPECT_EQ(differing, 0);
 }
 
 TEST(AlibiRecordLine, UnreadableStabilityIsAnError) {

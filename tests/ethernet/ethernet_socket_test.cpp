@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <functional>
 #include <string>
@@ -286,6 +287,52 @@ TEST_F(EthernetSockets, ReceiveOnASilentConnectionWaitsAndDeliversNothing) {
   EXPECT_FALSE(transport.Receive(out, count));
   EXPECT_EQ(count, 0);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(90));
+}
+
+// While a command reads reply after reply, the reader takes the socket
+// itself and the receive thread stands aside: bytes may then wait in the
+// socket rather than in the transport.
+class EthernetDirectReads : public EthernetSockets {
+ protected:
+  void SetUp() override {
+    Configure(transport_, "127.0.0.1", server_.Port());
+    ASSERT_TRUE(transport_.Open());
+    ASSERT_TRUE(server_.Accept(Milliseconds(5000)));
+    // Two replies: the receive thread delivers the first and steps aside,
+    // the reader takes the second from the socket itself.
+    for (const std::string reply : {"MA\r\n", "MB\r\n"}) {
+      server_.Write(reply);
+      ASSERT_EQ(ReceiveAtLeast(transport_, reply.size()), reply);
+    }
+  }
+
+  TcpServer server_;
+  CEthernet transport_;
+};
+
+TEST_F(EthernetDirectReads, ANewCommandDropsALateReplyStillInTheSocket) {
+  server_.Write("late\r\n");
+  std::this_thread::sleep_for(Milliseconds(20));  // on loopback it has arrived
+  transport_.DiscardReceived();
+  server_.Write("fresh\r\n");
+  EXPECT_EQ(ReceiveAtLeast(transport_, 7), "fresh\r\n");
+}
+
+TEST_F(EthernetDirectReads, CloseEndsAReaderWaitingOnTheSocket) {
+  std::atomic<bool> readerDone{false};
+  std::thread reader([&] {
+    while (transport_.IsOpen()) {
+      std::string out;
+      int count = 10;
+      transport_.Receive(out, count);
+    }
+    readerDone = true;
+  });
+  std::this_thread::sleep_for(Milliseconds(50));
+  EXPECT_TRUE(transport_.Close());
+  EXPECT_TRUE(WaitUntil([&] { return readerDone.load(); }));
+  reader.join();
+  EXPECT_EQ(Parameter(transport_, "lasterror"), "");
 }
 
 }  // namespace
