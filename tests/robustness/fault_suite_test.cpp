@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -151,10 +152,11 @@ TEST_P(ScaleFault, EndsWithItsStatusAndKeepsWhatCameBefore) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, kHang);
 
   if (c.operation == Operation::read) {
-    EXPECT_EQ(StoredRecords(), c.stored);
+    const std::uint64_t stored = StoredRecords();
+    EXPECT_EQ(stored, c.stored);
     const auto sent = simulator.recordLines();
     ASSERT_LE(c.intact, sent.size());
-    for (std::uint64_t i = 0; i < c.intact; ++i) {
+    for (std::uint64_t i = 0; i < std::min(c.intact, stored); ++i) {
       EXPECT_TRUE(testing::SameRecord(scale_.GetAlibiRecord(static_cast<std::int64_t>(i + 1)),
                                       testing::ExpectRecordLine(sent[i])))
           << "record " << i + 1;
