@@ -13,10 +13,8 @@ set -euo pipefail
 records=${1:-1000000}
 cycles=${2:-1000}
 cd "$(dirname "$0")/.."
+bash scripts/install-packages.sh
 
-launcher=()
-if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
-cmake -S . -B build-soak -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEFO_BUILD_MANAGER=OFF -DZEFO_BUILD_BENCH=OFF \
-  "${launcher[@]}" >/dev/null
+cmake -S . -B build-soak -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEFO_BUILD_MANAGER=OFF -DZEFO_BUILD_BENCH=OFF >/dev/null
 ninja -C build-soak robustness_soak
 ZEFO_SOAK_RECORDS=$records ZEFO_SOAK_CYCLES=$cycles build-soak/bin/robustness_soak
