@@ -82,7 +82,9 @@ class ScaleOnPort : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(OnPort(scale));
     ASSERT_TRUE(scale.Connect()) << scale.GetParameter("lasterror");
     std::this_thread::sleep_for(kSettle);
-    const std::string type = scale.QuerySW9(5000).type;
+    // The reply is shorter than the longest one SW9 may have: the query waits
+    // out its whole time, so that time is generous but not long.
+    const std::string type = scale.QuerySW9(2000).type;
     if (updateCutOff) {
       EXPECT_FALSE(type.empty());
     } else {
