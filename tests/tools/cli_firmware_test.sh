@@ -42,7 +42,8 @@ grep -q "not started: cannot open the firmware file $work/missing.hex" "$work/ou
 # On a terminal the progress shows as a bar.
 script -qec "$cli --kind eth --set ip=$address --set port=$port firmware $work/scale.hex" /dev/null >"$work/tty" ||
   fail "scale update on a terminal: $(cat "$work/tty")"
-grep -q '\[#*  *\] *[0-9]*%' "$work/tty" || fail "no progress bar on a terminal: $(cat "$work/tty")"
+# A fast update may draw only its full bar.
+grep -q '\[[# ]*\] *[0-9]*%' "$work/tty" || fail "no progress bar on a terminal: $(cat "$work/tty")"
 
 start_simulator --fault-firmware 2:f2-always
 if scale firmware "$work/scale.hex" >"$work/out" 2>&1; then fail "a refused line succeeded"; fi
