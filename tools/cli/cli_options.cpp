@@ -83,7 +83,7 @@ class Parser {
       ChooseKind(kUsb, word);
       Add("device", device, word + " " + device);
     } else if (word == "--eth") {
-      const std::string& address = Value(word, "HOST[:PORT], for example 192.168.1.20:4001");
+      const std::string& address = Value(word, "HOST[:PORT], for example 127.0.0.1:4001");
       ChooseKind(kEthernet, word);
       TakeEthernetAddress(word, address);
     } else if (word == "--udp") {

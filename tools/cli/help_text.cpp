@@ -108,7 +108,7 @@ constexpr std::array<Entry, 5> kExitStatuses = {{
 
 constexpr std::array<Entry, 4> kExamples = {{
     {"zefoscale-cli ports", ""},
-    {"zefoscale-cli --eth 192.168.1.20:4001 read -o alibi.csv", ""},
+    {"zefoscale-cli --eth 127.0.0.1:4001 read -o alibi.csv", ""},
     {"zefoscale-cli --com 7 --baud 9600 info", ""},
     {"zefoscale-cli --usb 1 read --format jsonl -o alibi.jsonl", ""},
 }};
