@@ -12,6 +12,7 @@
 #include "expected_record.h"
 #include "platform/com_ports.h"
 #include "read_journal.h"
+#include "scale_link.h"
 #include "zefosim/virtual_scale.h"
 
 // Whole reads from a scale that answers late, in pieces or all at once,
@@ -20,6 +21,7 @@ namespace zefo {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::Link;
 using testing::ReadJournal;
 
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
@@ -27,25 +29,6 @@ constexpr std::uint64_t kBurstRecords = 20'000;  // sanitizers slow every step
 #else
 constexpr std::uint64_t kBurstRecords = 100'000;
 #endif
-
-enum class Link { tcp, pty };
-
-// Connects `scale` to the simulator over the link.
-void ConnectOver(Link link, CZEFOScale& scale, zefosim::VirtualScale& simulator) {
-  if (link == Link::tcp) {
-    const auto port = simulator.listenTcp("127.0.0.1");
-    scale.SetConnectionKind(2);
-    ASSERT_TRUE(scale.SetParameter("protokol", "tcp"));
-    ASSERT_TRUE(scale.SetParameter("ip", "127.0.0.1"));
-    ASSERT_TRUE(scale.SetParameter("port", std::to_string(port).c_str()));
-  } else {
-    ::setenv(kComPortsVariable, ("COM7=" + simulator.openPty()).c_str(), 1);
-    scale.SetConnectionKind(0);
-    ASSERT_TRUE(scale.SetParameter("COM", "7"));
-    ASSERT_TRUE(scale.SetParameter("baud", "115200"));
-  }
-  ASSERT_TRUE(scale.Connect()) << scale.GetParameter("lasterror");
-}
 
 std::vector<int> Read(CZEFOScale& scale) {
   ReadJournal::Clear();
@@ -90,7 +73,7 @@ TEST_P(AwkwardScale, DeliversEveryRecordAsSent) {
   GetParam().spoil(options.faults);
   zefosim::VirtualScale simulator(options);
   CZEFOScale scale;
-  ConnectOver(GetParam().link, scale, simulator);
+  ASSERT_NO_FATAL_FAILURE(testing::ConnectOver(GetParam().link, scale, simulator, {.baud = "115200"}));
   ASSERT_EQ(Read(scale), (std::vector<int>{kAlibiHeaderComplete, kAlibiListingComplete}));
   ASSERT_EQ(scale.GetAlibiRecordCount(), static_cast<std::int64_t>(GetParam().records));
   EXPECT_EQ(Mismatches(scale, simulator), 0u);
@@ -111,9 +94,9 @@ void Burst(zefosim::Faults& faults) { faults.burst = true; }
 
 INSTANTIATE_TEST_SUITE_P(Faults, AwkwardScale,
                          ::testing::Values(ScaleCase{"LateThenSplitOverTcp", Link::tcp, 300, LateThenSplit},
-                                           ScaleCase{"LateThenSplitOverPty", Link::pty, 300, LateThenSplit},
+                                           ScaleCase{"LateThenSplitOverPty", Link::pseudoTerminal, 300, LateThenSplit},
                                            ScaleCase{"BurstOverTcp", Link::tcp, kBurstRecords, Burst},
-                                           ScaleCase{"BurstOverPty", Link::pty, kBurstRecords, Burst}),
+                                           ScaleCase{"BurstOverPty", Link::pseudoTerminal, kBurstRecords, Burst}),
                          [](const ::testing::TestParamInfo<ScaleCase>& c) { return std::string(c.param.name); });
 
 // A window showing records as they arrive reads the store from its own
@@ -126,7 +109,7 @@ TEST(RecordsDuringARead, CanBeFetchedFromAnotherThread) {
   zefosim::VirtualScale simulator(options);
   const auto lines = simulator.recordLines();
   CZEFOScale scale;
-  ConnectOver(Link::tcp, scale, simulator);
+  ASSERT_NO_FATAL_FAILURE(testing::ConnectOver(Link::tcp, scale, simulator));
 
   std::atomic<bool> done{false};
   std::atomic<std::size_t> fetched{0};

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -8,6 +7,7 @@
 #include "core/zefo_scale.h"
 #include "firmware_journal.h"
 #include "platform/com_ports.h"
+#include "scale_link.h"
 #include "zefosim/virtual_scale.h"
 
 // The scale firmware update against the virtual scale over its real links:
@@ -17,6 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::FirmwareJournal;
+using testing::Link;
 
 constexpr int kLines = 24;
 
@@ -35,8 +36,6 @@ std::string FileText(const std::string& lineEnd) {
   return text;
 }
 
-enum class Link { tcp, pseudoTerminal };
-
 struct LinkCase {
   const char* name;
   Link link;
@@ -53,25 +52,6 @@ class ScaleFirmwareOverLinks : public ::testing::TestWithParam<LinkCase> {
  protected:
   void TearDown() override { ::unsetenv(kComPortsVariable); }
 
-  // The scale on the case's link, with its module on a loopback address
-  // of its own for the rate switch over Ethernet.
-  void Connect(zefosim::VirtualScale& simulator, Link link) {
-    if (link == Link::tcp) {
-      // The module's port is fixed: each test process takes an address of its own.
-      const std::string address = "127.0.7." + std::to_string(1 + ::getpid() % 250);
-      const auto port = simulator.listenTcp(address);
-      simulator.serveModule(address);
-      scale_.SetConnectionKind(2);
-      ASSERT_TRUE(scale_.SetParameter("ip", address.c_str()));
-      ASSERT_TRUE(scale_.SetParameter("port", std::to_string(port).c_str()));
-    } else {
-      ::setenv(kComPortsVariable, ("COM7=" + simulator.openPty()).c_str(), 1);
-      scale_.SetConnectionKind(0);
-      ASSERT_TRUE(scale_.SetParameter("COM", "7"));
-    }
-    ASSERT_TRUE(scale_.Connect()) << scale_.GetParameter("lasterror");
-  }
-
   CZEFOScale scale_;
 };
 
@@ -80,7 +60,9 @@ TEST_P(ScaleFirmwareOverLinks, TheScaleReceivesTheFileLinesInOrder) {
   zefosim::Options options;
   c.spoil(options.faults);
   zefosim::VirtualScale simulator(options);
-  ASSERT_NO_FATAL_FAILURE(Connect(simulator, c.link));
+  // The module serves the rate switch over Ethernet, on an address of this process's own.
+  ASSERT_NO_FATAL_FAILURE(testing::ConnectOver(
+      c.link, scale_, simulator, {.address = testing::LoopbackAddressOfThisProcess(7), .serveModule = true}));
   FirmwareJournal::Clear();
   const std::string path = testing::WriteTestFile("scale-firmware.txt", FileText(c.lineEnd));
   ASSERT_TRUE(scale_.UpdateFirmware(path.c_str(), true, false, FirmwareJournal::OnProgress, FirmwareJournal::OnStatus));

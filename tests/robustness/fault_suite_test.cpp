@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +12,7 @@
 #include "firmware_journal.h"
 #include "platform/com_ports.h"
 #include "read_journal.h"
+#include "scale_link.h"
 #include "zefosim/virtual_scale.h"
 
 // Every misbehaviour the virtual scale can show, over TCP and over a
@@ -24,6 +24,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::FirmwareJournal;
+using testing::Link;
 using testing::ReadJournal;
 
 constexpr std::uint64_t kRecords = 30;
@@ -31,7 +32,6 @@ constexpr std::uint64_t kRecords = 30;
 // sanitizer: reaching it means a hang.
 constexpr auto kHang = 120s;
 
-enum class Link { tcp, pty };
 enum class Operation { read, scaleFirmware, moduleFirmware, wifi, query };
 
 struct FaultCase {
@@ -46,7 +46,7 @@ struct FaultCase {
   // equal what the scale sent.
   std::uint64_t stored = 0;
   std::uint64_t intact = 0;
-  std::vector<Link> links = {Link::tcp, Link::pty};
+  std::vector<Link> links = {Link::tcp, Link::pseudoTerminal};
 };
 
 struct LinkedCase {
@@ -71,25 +71,6 @@ std::string ModuleImage() { return testing::WriteTestFile("fault-module.bin", st
 class ScaleFault : public ::testing::TestWithParam<LinkedCase> {
  protected:
   void TearDown() override { ::unsetenv(kComPortsVariable); }
-
-  // The scale on the link; over TCP its module serves on a loopback
-  // address of this test process's own, since the module's port is fixed.
-  void Connect(zefosim::VirtualScale& simulator, Link link) {
-    if (link == Link::tcp) {
-      const std::string address = "127.0.19." + std::to_string(1 + ::getpid() % 250);
-      const auto port = simulator.listenTcp(address);
-      simulator.serveModule(address);
-      scale_.SetConnectionKind(2);
-      ASSERT_TRUE(scale_.SetParameter("ip", address.c_str()));
-      ASSERT_TRUE(scale_.SetParameter("port", std::to_string(port).c_str()));
-    } else {
-      ::setenv(kComPortsVariable, ("COM7=" + simulator.openPty()).c_str(), 1);
-      scale_.SetConnectionKind(0);
-      ASSERT_TRUE(scale_.SetParameter("COM", "7"));
-      ASSERT_TRUE(scale_.SetParameter("baud", "9600"));
-    }
-    ASSERT_TRUE(scale_.Connect()) << scale_.GetParameter("lasterror");
-  }
 
   std::vector<int> Run(Operation operation) {
     switch (operation) {
@@ -145,7 +126,10 @@ TEST_P(ScaleFault, EndsWithItsStatusAndKeepsWhatCameBefore) {
   options.seed = 19;
   c.spoil(options);
   zefosim::VirtualScale simulator(options);
-  ASSERT_NO_FATAL_FAILURE(Connect(simulator, GetParam().link));
+  // Over TCP the module serves too, on an address of this process's own.
+  ASSERT_NO_FATAL_FAILURE(testing::ConnectOver(
+      GetParam().link, scale_, simulator,
+      {.address = testing::LoopbackAddressOfThisProcess(19), .serveModule = true, .baud = "9600"}));
 
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Run(c.operation), c.outcome);
