@@ -24,14 +24,15 @@ ComPortMap RegisteredPorts() {
     char data[256];
     DWORD dataLength = sizeof data - 1;
     DWORD type = 0;
-    const LONG result = ::RegEnumValueA(key, index, valueName, &nameLength, nullptr, &type,
-                                        reinterpret_cast<BYTE*>(data), &dataLength);
+    const LONG result =
+        ::RegEnumValueA(key, index, valueName, &nameLength, nullptr, &type, reinterpret_cast<BYTE*>(data), &dataLength);
     if (result == ERROR_NO_MORE_ITEMS) break;
     if (result != ERROR_SUCCESS || type != REG_SZ) continue;
     data[dataLength] = '\0';
     // Read by the same rules as a user's own list, so that "com3" counts too.
     const std::string portName(data);
-    for (const auto& entry : ParseComPortList(portName + "=" + portName)) ports.emplace(entry.first, DevicePath(entry.first));
+    for (const auto& entry : ParseComPortList(portName + "=" + portName))
+      ports.emplace(entry.first, DevicePath(entry.first));
   }
   ::RegCloseKey(key);
   return ports;

@@ -14,9 +14,7 @@ class WindowsDynamicLibrary final : public DynamicLibrary {
   WindowsDynamicLibrary(const WindowsDynamicLibrary&) = delete;
   WindowsDynamicLibrary& operator=(const WindowsDynamicLibrary&) = delete;
 
-  void* Find(const char* name) const override {
-    return reinterpret_cast<void*>(::GetProcAddress(module_, name));
-  }
+  void* Find(const char* name) const override { return reinterpret_cast<void*>(::GetProcAddress(module_, name)); }
 
  private:
   HMODULE module_;

@@ -215,8 +215,8 @@ class WindowsSerialLine final : public SerialLine {
 std::unique_ptr<SerialLine> SerialLine::Open(const std::string& path, LineFailure& failure) {
   failure = {};
   // No sharing: the port is this process's alone while open.
-  const HANDLE handle = ::CreateFileW(WidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                     OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+  const HANDLE handle = ::CreateFileW(WidePath(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_OVERLAPPED, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     failure = OpenFailure(::GetLastError());
     return nullptr;

@@ -1,8 +1,7 @@
 // The Winsock socket as the Ethernet transport uses it, against a plain
 // listener on the loopback.
-#include <winsock2.h>
-
 #include <gtest/gtest.h>
+#include <winsock2.h>
 
 #include <chrono>
 #include <cstring>
