@@ -103,12 +103,13 @@ class WindowsSerialLine final : public SerialLine {
     state.fErrorChar = FALSE;
     state.fNull = FALSE;
     state.fAbortOnError = FALSE;
-    // A read returns as soon as a byte is there, or after a minute of
-    // silence with nothing; the waiting itself is bounded by WaitAndRead.
+    // A posted read ends once bytes came and the line then stayed quiet for
+    // a few milliseconds, or when its buffer is full; it has no limit of its
+    // own: the waiting is bounded by WaitAndRead, which leaves it posted.
     COMMTIMEOUTS timeouts{};
-    timeouts.ReadIntervalTimeout = MAXDWORD;
-    timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
-    timeouts.ReadTotalTimeoutConstant = 60'000;
+    timeouts.ReadIntervalTimeout = 5;
+    timeouts.ReadTotalTimeoutMultiplier = 0;
+    timeouts.ReadTotalTimeoutConstant = 0;
     timeouts.WriteTotalTimeoutConstant = 0;
     timeouts.WriteTotalTimeoutMultiplier = 0;
     const bool timed = ::SetCommTimeouts(handle_, &timeouts) != 0;
@@ -137,7 +138,6 @@ class WindowsSerialLine final : public SerialLine {
     }
     received_.resize(got);
     delivered_ = 0;
-    // A read that found nothing in its minute is no news.
     if (got == 0) return {};
     return Deliver(buffer, capacity);
   }

@@ -33,8 +33,8 @@ std::string Number(float value) {
   return std::string(text, end);
 }
 
-int Fail(const char* why) {
-  std::fprintf(stderr, "alibi_dump: %s\n", why);
+int Fail(const std::string& why) {
+  std::fprintf(stderr, "alibi_dump: %s\n", why.c_str());
   return 1;
 }
 
@@ -53,15 +53,18 @@ int main(int argc, char** argv) {
     scale->SetConnectionKind(0);
     if (!scale->SetParameter("COM", argv[2])) return Fail("bad COM number");
   }
-  if (!scale->Connect()) return Fail(Text(scale->GetParameter("lasterror")).c_str());
-  if (!scale->ReadAlibi(nullptr, OnStatus)) return Fail(Text(scale->GetParameter("lasterror")).c_str());
+  if (!scale->Connect()) return Fail("cannot connect: " + Text(scale->GetParameter("lasterror")));
+  if (!scale->ReadAlibi(nullptr, OnStatus)) return Fail("cannot read: " + Text(scale->GetParameter("lasterror")));
   {
     std::unique_lock lock(statusMutex);
     if (!statusChanged.wait_for(lock, std::chrono::minutes(5), [] { return finalStatus >= 0; })) {
       return Fail("the read did not end");
     }
   }
-  if (finalStatus != kAlibiListingComplete) return Fail(Text(scale->GetParameter("lasterror")).c_str());
+  if (finalStatus != kAlibiListingComplete) {
+    return Fail("the read failed after " + std::to_string(scale->GetAlibiRecordCount()) +
+                " records: " + Text(scale->GetParameter("lasterror")));
+  }
 
   std::FILE* out = std::fopen(argv[argc - 1], "wb");
   if (out == nullptr) return Fail("cannot write the output file");

@@ -10,6 +10,10 @@ linux=$(realpath "$2")
 export WINEPREFIX=$windows/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 
+# Wine's server started here writes its own notes nowhere; it ends a few
+# seconds after the last Windows program.
+wineserver -p5 >/dev/null 2>&1
+
 work=$(mktemp -d)
 simulator=
 cleanup() {
