@@ -29,6 +29,13 @@ fi
 
 cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
   >/dev/null
+# One Wine server for the whole build, so that the notes it writes when it
+# ends go nowhere.
+wineserver -p >/dev/null 2>&1
+trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+# Wine's own background programs start with the first program and outlive
+# it: started here, they hold no test's output open.
+wineboot >/dev/null 2>&1
 ninja -C build-windows -j 2
 
 exports=$(x86_64-w64-mingw32-objdump -p build-windows/bin/ZEFOScale.dll |

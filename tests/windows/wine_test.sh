@@ -10,9 +10,13 @@ linux=$(realpath "$2")
 export WINEPREFIX=$windows/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 
-# Wine's server started here writes its own notes nowhere; it ends a few
-# seconds after the last Windows program.
-wineserver -p5 >/dev/null 2>&1
+# One Wine server for all the programs, started here so that the notes it
+# writes when it ends go nowhere.
+wineserver -k >/dev/null 2>&1 || true
+wineserver -p >/dev/null 2>&1
+# Wine's own background programs start with the first program and outlive
+# it: started here, they hold no test's output open.
+wineboot >/dev/null 2>&1
 
 work=$(mktemp -d)
 simulator=
@@ -20,6 +24,7 @@ cleanup() {
   if [ -n "$simulator" ]; then kill "$simulator" 2>/dev/null || true; wait "$simulator" 2>/dev/null || true; fi
   rm -f "$WINEPREFIX/dosdevices/com7"
   rm -rf "$work"
+  wineserver -k >/dev/null 2>&1 || true
 }
 trap cleanup EXIT
 
