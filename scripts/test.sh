@@ -2,7 +2,8 @@
 # Sets everything up and runs all tests, in three stages with a build folder
 # each: an optimised build of everything (the benchmarks are compiled, not
 # run), the same under AddressSanitizer+UndefinedBehaviorSanitizer, the
-# library's side under ThreadSanitizer, and a short run of every fuzz target.
+# library's side under ThreadSanitizer, the library cross-built for Windows
+# and tested under Wine, and a short run of every fuzz target.
 # Any failure, sanitizer report or fuzzer finding fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -35,6 +36,9 @@ stage "tests under the address sanitizer" build-address 600 "" \
 # ThreadSanitizer, which then reports Qt's own threads.
 stage "tests under the thread sanitizer" build-thread 600 "" \
   -DCMAKE_BUILD_TYPE=Debug -DZEFO_SANITIZE=thread -DZEFO_BUILD_MANAGER=OFF -DZEFO_BUILD_BENCH=OFF
+start=$SECONDS
+bash scripts/build-windows.sh --test
+echo "== Windows build under Wine: passed in $((SECONDS - start)) s"
 start=$SECONDS
 bash scripts/fuzz.sh 10
 echo "== fuzzing: passed in $((SECONDS - start)) s"

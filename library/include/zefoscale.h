@@ -145,8 +145,15 @@ class CZEFOScaleInterface : public virtual CZEFODeviceInterface {
   virtual ~CZEFOScaleInterface() = default;
 };
 
+// The library's export list names the entry on Windows.
+#if defined(_WIN32)
+#define ZEFOSCALE_EXPORT
+#else
+#define ZEFOSCALE_EXPORT __attribute__((visibility("default")))
+#endif
+
 // The one exported entry: a new, independent scale object on every call.
-extern "C" __attribute__((visibility("default"))) CZEFOScaleInterface* GetZEFOScaleInstance();
+extern "C" ZEFOSCALE_EXPORT CZEFOScaleInterface* GetZEFOScaleInstance();
 
 // The export's type, for callers that resolve it by name at run time.
 using GetZEFOScaleInstanceFunction = CZEFOScaleInterface* (*)();

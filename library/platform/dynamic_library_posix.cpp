@@ -1,5 +1,6 @@
 #include <dlfcn.h>
 
+#include "platform/d2xx_driver_file.h"
 #include "platform/dynamic_library.h"
 
 namespace zefo {
@@ -29,5 +30,7 @@ std::unique_ptr<DynamicLibrary> DynamicLibrary::Open(const std::string& file, st
   }
   return std::make_unique<PosixDynamicLibrary>(handle);
 }
+
+const char* DefaultD2xxDriverFile() { return "libftd2xx.so"; }
 
 }  // namespace zefo

@@ -4,9 +4,14 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#ifdef _WIN32
+#include "platform/winsock_use.h"
+#endif
 
 namespace zefo {
 
@@ -91,8 +96,15 @@ class NetSocket {
   void Close();
 
  private:
+#ifdef _WIN32
+  // A SOCKET, and a datagram socket connected to itself that Wake writes to.
+  std::uintptr_t socket_ = ~std::uintptr_t{0};
+  std::uintptr_t wakeSocket_ = ~std::uintptr_t{0};
+  std::unique_ptr<WinsockUse> winsock_;
+#else
   int fd_ = -1;
   int wakeFd_ = -1;
+#endif
   SocketKind kind_ = SocketKind::tcp;
 };
 

@@ -5,12 +5,12 @@
 #include <mutex>
 #include <shared_mutex>
 
+#include "platform/d2xx_driver_file.h"
 #include "platform/dynamic_library.h"
 
 namespace zefo::d2xx {
 namespace {
 
-constexpr const char* kDefaultLibraryFile = "libftd2xx.so";
 constexpr const char* kLibraryFileVariable = "ZEFOSCALE_FTD2XX";
 
 // Guards library and loadFailure. Calls into the driver hold it shared for
@@ -34,7 +34,7 @@ Status Call(const char* name, Arguments... arguments) {
 
 std::string LibraryFile() {
   const char* named = std::getenv(kLibraryFileVariable);
-  return named != nullptr && *named != '\0' ? named : kDefaultLibraryFile;
+  return named != nullptr && *named != '\0' ? named : DefaultD2xxDriverFile();
 }
 
 bool Load() {

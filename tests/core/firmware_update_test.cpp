@@ -202,12 +202,19 @@ TEST_P(UnusableFirmwareFile, IsRefusedWithItsReasonAndNothingSent) {
   EXPECT_TRUE(FirmwareJournal::Statuses().empty());
 }
 
+#ifdef _WIN32
+// Windows refuses to open a folder as a file at all; Linux opens it and fails the read.
+constexpr const char* kFolderReason = "cannot open";
+#else
+constexpr const char* kFolderReason = "cannot read";
+#endif
+
 INSTANTIATE_TEST_SUITE_P(
     Files, UnusableFirmwareFile,
     ::testing::Values(UnusableFileCase{"Missing", [] { return ::testing::TempDir() + "zefo-no-such-firmware.txt"; },
                                        "No such file"},
                       UnusableFileCase{"Empty", [] { return testing::WriteTestFile("empty.txt", ""); }, "empty"},
-                      UnusableFileCase{"Directory", [] { return ::testing::TempDir(); }, "cannot read"}),
+                      UnusableFileCase{"Directory", [] { return ::testing::TempDir(); }, kFolderReason}),
     [](const ::testing::TestParamInfo<UnusableFileCase>& c) { return std::string(c.param.name); });
 
 TEST_F(ScaleFirmware, WhileItRunsTheDeviceRefusesWhatWouldDisturbIt) {
