@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QTableView>
 #include <algorithm>
 
@@ -10,11 +11,19 @@
 
 GridCopyAction::GridCopyAction(QTableView& grid) : QAction(&grid), grid_(grid) {
   setObjectName(QStringLiteral("actCopyRows"));
-  setShortcut(QKeySequence::Copy);
   // Only while the grid has the focus: Ctrl+C in an edit copies its text.
-  setShortcutContext(Qt::WidgetShortcut);
-  grid.addAction(this);
+  grid.installEventFilter(this);
   connect(this, &QAction::triggered, this, &GridCopyAction::Copy);
+}
+
+bool GridCopyAction::eventFilter(QObject* watched, QEvent* event) {
+  const bool key = event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress;
+  if (watched == &grid_ && key && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+    event->accept();
+    if (event->type() == QEvent::KeyPress) trigger();
+    return true;
+  }
+  return QAction::eventFilter(watched, event);
 }
 
 std::vector<int> GridCopyAction::SelectedRows() const {

@@ -1,5 +1,6 @@
 // Ctrl+C on the record grid: the selected rows, with the column titles, as
-// tab-separated text on the clipboard.
+// tab-separated text on the clipboard. The grid's own Ctrl+C would copy the
+// current cell only; the key is taken before the grid sees it.
 #ifndef ZEFO_MANAGER_GRID_COPY_ACTION_H
 #define ZEFO_MANAGER_GRID_COPY_ACTION_H
 
@@ -16,6 +17,9 @@ class GridCopyAction : public QAction {
 
   // The rows with a selected cell, in view order.
   std::vector<int> SelectedRows() const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  signals:
   // After a copy: how many rows went to the clipboard.

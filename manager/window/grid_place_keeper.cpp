@@ -41,6 +41,8 @@ void GridPlaceKeeper::Restore() {
   const RecordTable& table = model_.Table();
   const auto& visible = table.VisibleRows();
   if (visible.empty() || (selected_.empty() && current_ == kNone && top_ == kNone)) return;
+  // The view lays out the new rows only later; scrolling needs them now.
+  grid_.doItemsLayout();
   std::vector<std::int32_t> viewRowOf(table.RowCount(), kOutOfView);
   for (std::size_t viewRow = 0; viewRow < visible.size(); ++viewRow) {
     viewRowOf[visible[viewRow]] = static_cast<std::int32_t>(viewRow);

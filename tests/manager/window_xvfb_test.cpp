@@ -306,7 +306,9 @@ class WindowXvfbTest : public QObject {
     QTableView& grid = *window_->DBGrid1;
     QCOMPARE(grid.model()->rowCount(), 3000);
     // Well down the table, and two records selected there.
+    grid.doItemsLayout();
     grid.scrollTo(grid.model()->index(2000, 0), QAbstractItemView::PositionAtTop);
+    QTRY_COMPARE(grid.rowAt(0), 2000);
     const QString top = grid.model()->index(grid.rowAt(0), 0).data().toString();
     grid.selectRow(2001);
     grid.selectionModel()->select(grid.model()->index(2003, 0),
