@@ -146,6 +146,18 @@ TEST(ManagerProgram, ScreenshotCreatesTheFolderAndRendersBothLanguages) {
   }
 }
 
+// Nobody is at the window to close a message box: the reason goes to
+// stderr and the program ends instead of waiting for a click.
+TEST(ManagerProgram, ScreenshotWithoutTheLibraryEndsWithItsReason) {
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  const ProgramRun run = RunProgram({QStringLiteral("--screenshot"), root.path()},
+                                    {QStringLiteral("ZEFOSCALE_LIBRARY=") + root.filePath(QStringLiteral("missing"))});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(run.err.contains(QStringLiteral("ZEFO Scale Manager: "))) << run.err.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(root.filePath(QStringLiteral("manager_pl.png"))));
+}
+
 TEST(ManagerProgram, ScreenshotSaysWhyTheFolderCannotBeMade) {
   QTemporaryDir root;
   ASSERT_TRUE(root.isValid());
