@@ -4,8 +4,10 @@
 // Handlers live in files by area: main_form_layout.cpp (controls),
 // main_form_language.cpp (texts), main_form_settings.cpp (connection
 // settings and their storage), main_form_ports.cpp (port detection),
-// main_form_read.cpp (reading) and main_form_records.cpp (table, filter,
-// export).
+// main_form_read.cpp (reading), main_form_arrival.cpp (rows shown while a
+// read runs) and main_form_records.cpp (table, filter, export). The grid's
+// sort header, copy key and place keeper, the window's memory and the
+// command line are classes of their own.
 #ifndef ZEFO_MANAGER_MAIN_FORM_H
 #define ZEFO_MANAGER_MAIN_FORM_H
 
