@@ -11,11 +11,12 @@ namespace {
 
 // A cell's sort key with its row: one contiguous array to sort, rather than
 // row numbers that send every comparison into the columns.
+// Sixteen bytes for a number key: a million rows sort in 16 MB.
 template <typename Key>
 struct Keyed {
-  bool empty;
   Key key;
   std::uint32_t row;
+  bool empty;
 };
 
 template <typename Key, typename KeyOf>
@@ -47,12 +48,12 @@ std::vector<std::uint32_t> SortedRows(const RecordTable& table, int column, Sort
     case ColumnType::DateTime:
       return SortByKey<std::int64_t>(rowCount, order, [&](std::uint32_t row) {
         const std::int64_t value = table.IntegerAt(row, column);
-        return Keyed<std::int64_t>{value == RecordTable::kNullInteger, value, row};
+        return Keyed<std::int64_t>{value, row, value == RecordTable::kNullInteger};
       });
     case ColumnType::Double:
       return SortByKey<double>(rowCount, order, [&](std::uint32_t row) {
         const double value = table.DoubleAt(row, column);
-        return Keyed<double>{std::isnan(value), value, row};
+        return Keyed<double>{value, row, std::isnan(value)};
       });
     case ColumnType::Text16:
       break;
@@ -60,7 +61,7 @@ std::vector<std::uint32_t> SortedRows(const RecordTable& table, int column, Sort
   // UTF-8 in byte order is code point order.
   return SortByKey<std::string_view>(rowCount, order, [&](std::uint32_t row) {
     const std::string_view text = table.TextAt(row, column);
-    return Keyed<std::string_view>{text.empty(), text, row};
+    return Keyed<std::string_view>{text, row, text.empty()};
   });
 }
 
