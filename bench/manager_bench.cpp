@@ -168,9 +168,29 @@ int main(int argc, char** argv) {
   Report("filter change", filter, "one plain pass", plainPass, "manager_filter_vs_plain_pass", 3);
   std::printf("%-14s %zu of %zu rows pass\n", "", passing, table.RowCount());
 
+  // A click on the Net title: every row sorted, then shown through the view.
+  const double sort = BestSeconds(
+      3,
+      [&] {
+        model.Reshape([&](RecordTable& changed) {
+          changed.SetFilter({}, false, locale);
+          changed.SortBy(net, SortOrder::Listing);
+          changed.Refilter();
+        });
+      },
+      [&] {
+        model.Reshape([&](RecordTable& changed) {
+          changed.SortBy(net, SortOrder::Ascending);
+          changed.Refilter();
+        });
+      });
+  std::printf("%-14s %9.1f ms   for %zu rows\n", "sort by Net", sort * 1e3, table.RowCount());
+  zefobench::PrintFigure("sort_net_1m_rows", sort, zefobench::Limit::AtMost, 1);
+
   // Export of every row, against writing the very same bytes at once.
   model.Reshape([&](RecordTable& changed) {
     changed.SetFilter({}, false, locale);
+    changed.SortBy(net, SortOrder::Listing);
     changed.Refilter();
   });
   QTemporaryDir folder;

@@ -57,8 +57,15 @@ class FilterParser {
     } else if (Take(kLike)) {
       if (type != ColumnType::Text16) return Fail(QStringLiteral("\"like\" needs a text column"));
       return Pattern(std::move(condition));
+    } else if (Take(QStringLiteral("="))) {
+      if (type != ColumnType::Text16) return Fail(QStringLiteral("\"=\" needs a text column"));
+      const auto quoted = Quoted();
+      if (!quoted) return std::nullopt;
+      condition.test = FilterCondition::Test::Equals;
+      condition.text = quoted->toStdString();
+      return condition;
     } else {
-      return Fail(QStringLiteral("expected >=, <= or like"));
+      return Fail(QStringLiteral("expected >=, <=, = or like"));
     }
     switch (type) {
       case ColumnType::DateTime: return MomentBound(std::move(condition));
@@ -66,7 +73,7 @@ class FilterParser {
       case ColumnType::Double: return RealBound(std::move(condition));
       case ColumnType::Text16: break;
     }
-    return Fail(QStringLiteral("a text column takes only \"like\""));
+    return Fail(QStringLiteral("a text column takes only \"like\" and \"=\""));
   }
 
   std::optional<FilterCondition> Pattern(FilterCondition condition) {
@@ -174,6 +181,8 @@ bool Meets(const RecordTable& table, std::uint32_t row, const FilterCondition& c
   switch (condition.test) {
     case FilterCondition::Test::Contains:
       return table.TextAt(row, condition.column).find(condition.text) != std::string_view::npos;
+    case FilterCondition::Test::Equals:
+      return table.TextAt(row, condition.column) == condition.text;
     case FilterCondition::Test::AtLeast:
     case FilterCondition::Test::AtMost: break;
   }
@@ -272,6 +281,7 @@ BuiltFilter BuildFilterExpression(const FilterControls& controls, const FilterCo
     }
     expression = AddCondition(expression, massChosen, massName + QLatin1String(comparison) + *bound);
   }
+  expression = AddCondition(expression, !controls.unit.isEmpty(), names.unit + u'=' + Quote(controls.unit));
   const std::int64_t recordFrom = RecordBound(controls.recordFrom, locale);
   const std::int64_t recordTo = RecordBound(controls.recordTo, locale);
   expression = AddCondition(expression, recordFrom > 0, QStringLiteral("RecID>=%1").arg(recordFrom));

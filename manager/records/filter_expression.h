@@ -9,27 +9,20 @@
 #include <string>
 #include <vector>
 
+#include "filter_condition.h"
 #include "record_columns.h"
 
 class RecordTable;
 
 // The record filter's expression language, and nothing more:
 //   piece [" and " piece]...
-//   piece:  Column>=bound | Column<=bound | Column like '%text%'
+//   piece:  Column>=bound | Column<=bound | Column like '%text%' | Column='text'
 // A bound is a quoted date and time in the user's formats for a date-time
 // column, a whole number for an integer column, or a number with the
 // user's decimal separator for a floating-point column. Quoted texts double
 // their apostrophes. "like" tests that a text cell contains the text, case
-// sensitive; the text is taken literally.
-
-struct FilterCondition {
-  enum class Test : std::uint8_t { AtLeast, AtMost, Contains };
-  int column = 0;
-  Test test = Test::AtLeast;
-  std::int64_t integerBound = 0;  // integer and date-time columns
-  double realBound = 0;           // floating-point columns
-  std::string text;               // Contains, as UTF-8
-};
+// sensitive; the text is taken literally. "=" tests that a text cell is
+// exactly the text.
 
 struct FilterParse {
   std::vector<FilterCondition> conditions;
@@ -67,11 +60,12 @@ struct FilterControls {
   QString massTo;
   QString recordFrom;
   QString recordTo;
+  QString unit;  // empty: every unit
 };
 
 // The column names the filter refers to, in the language in use.
 struct FilterColumnNames {
-  QString dateTime, net, gross, tare, productId, userId;
+  QString dateTime, net, gross, tare, productId, userId, unit;
 };
 
 struct BuiltFilter {
@@ -85,7 +79,7 @@ struct BuiltFilter {
 };
 
 // Builds the pieces in a fixed order: date from, date to, product, user,
-// mass from, mass to, record from, record to. A mass bound may end in the
+// mass from, mass to, unit, record from, record to. A mass bound may end in the
 // decimal separator, as it does while it is typed ("150," is 150). Record
 // bounds that are not a whole number above 0 are left out without a word.
 BuiltFilter BuildFilterExpression(const FilterControls& controls, const FilterColumnNames& names,

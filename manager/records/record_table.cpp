@@ -85,6 +85,9 @@ void RecordTable::DefineColumns(std::vector<ColumnDef> columns) {
   filterError_.clear();
   filterConditions_.clear();
   visible_.clear();
+  sortColumn_ = -1;
+  sortOrder_ = SortOrder::Listing;
+  sorted_.clear();
 }
 
 int RecordTable::ColumnIndex(const QString& name) const { return ColumnIndexIn(columns_, name); }
@@ -111,6 +114,7 @@ void RecordTable::ReplaceTexts(int column, const std::vector<std::pair<std::stri
     data.textEnds[row] = static_cast<std::uint32_t>(bytes.size());
   }
   data.textBytes = std::move(bytes);
+  if (column == sortColumn_) sorted_.clear();
 }
 
 void RecordTable::Reserve(std::size_t rows) {
@@ -247,11 +251,31 @@ void RecordTable::SetFilterPassingNothing(const QString& why) {
   filterError_ = why;
 }
 
+void RecordTable::SortBy(int column, SortOrder order) {
+  const bool sorting = order != SortOrder::Listing && column >= 0 && column < ColumnCount();
+  sortColumn_ = sorting ? column : -1;
+  sortOrder_ = sorting ? order : SortOrder::Listing;
+  sorted_.clear();
+}
+
 void RecordTable::Refilter() {
   // Without a filter there are no conditions and every row passes.
   if (filtered_ && !filterError_.isEmpty()) {
     visible_.clear();
-  } else {
-    visible_ = RowsPassing(*this, filterConditions_);
+    return;
+  }
+  visible_ = RowsPassing(*this, filterConditions_);
+  if (sortOrder_ == SortOrder::Listing) return;
+  // Rows appended since the last sort join it.
+  if (sorted_.size() != rowCount_) sorted_ = SortedRows(*this, sortColumn_, sortOrder_);
+  if (visible_.size() == rowCount_) {
+    visible_ = sorted_;
+    return;
+  }
+  std::vector<bool> passing(rowCount_, false);
+  for (const std::uint32_t row : visible_) passing[row] = true;
+  visible_.clear();
+  for (const std::uint32_t row : sorted_) {
+    if (passing[row]) visible_.push_back(row);
   }
 }

@@ -12,8 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "filter_expression.h"
+#include "filter_condition.h"
 #include "record_columns.h"
+#include "record_sort.h"
 
 // The in-memory table behind the record grid: typed columns defined at run
 // time, rows appended one by one, and a filter expression that decides which
@@ -99,8 +100,15 @@ class RecordTable {
   const QString& Filter() const { return filter_; }
   bool Filtered() const { return filtered_; }
   const QString& FilterError() const { return filterError_; }
-  // Rows that pass the filter, in table order.
+  // Rows that pass the filter, in the row order.
   const std::vector<std::uint32_t>& VisibleRows() const { return visible_; }
+
+  // The row order of VisibleRows from the next Refilter on: by one column
+  // (see SortedRows), or back to table order with SortOrder::Listing. New
+  // columns end the sort.
+  void SortBy(int column, SortOrder order);
+  int SortColumn() const { return sortColumn_; }
+  SortOrder Order() const { return sortOrder_; }
   std::size_t PassingCount() const { return visible_.size(); }
 
  private:
@@ -132,6 +140,11 @@ class RecordTable {
   QString filterError_;
   std::vector<FilterCondition> filterConditions_;
   std::vector<std::uint32_t> visible_;
+  int sortColumn_ = -1;
+  SortOrder sortOrder_ = SortOrder::Listing;
+  // Every row in the sort's order, once sorted; empty until then and after
+  // anything that changes the order.
+  std::vector<std::uint32_t> sorted_;
 };
 
 // A text cut to the cells' size, as UTF-8. A surrogate pair is never split.

@@ -23,6 +23,13 @@ const WindowTextEntry kWindowTexts[] = {
     {u"exported", u"Zapisano wierszy: %1 do pliku %2", u"%1 rows written to %2"},
     {u"usbDetectionFailed", u"Nie udało się wykryć urządzeń USB:", u"USB devices could not be detected:"},
     {u"serialDetectionFailed", u"Nie udało się wykryć portów COM:", u"COM ports could not be detected:"},
+    {u"allUnits", u"każda", u"any"},
+    {u"mixedUnits", u"Odczyt zawiera kilka jednostek: wybierz jedną, aby granice masy dotyczyły jednej jednostki.",
+     u"The read holds several units: choose one, so that the mass bounds apply to one unit."},
+    {u"clearFilters", u"Wyczyść filtry", u"Clear filters"},
+    {u"rowsArriving", u"Odebrano rekordów: %1 (%2 na sekundę)", u"%1 records received (%2 per second)"},
+    {u"rowsCopied", u"Skopiowano wierszy: %1", u"%1 rows copied"},
+    {u"settingsSaved", u"Zapisano ustawienia połączenia %1", u"Connection settings saved: %1"},
 };
 
 }  // namespace

@@ -1,17 +1,19 @@
 #include "bound_field_mark.h"
 
-#include <QLineEdit>
 #include <QPalette>
+#include <QWidget>
 
-void MarkUnreadable(QLineEdit* edit, bool unreadable, const QString& whatItTakes) {
-  edit->setProperty(kUnreadableProperty, unreadable);
-  edit->setToolTip(unreadable ? whatItTakes : QString());
+void MarkUnreadable(QWidget* field, bool unreadable, const QString& whatItTakes) {
+  field->setProperty(kUnreadableProperty, unreadable);
+  field->setToolTip(unreadable ? whatItTakes : QString());
   if (!unreadable) {
-    // An empty palette resolves nothing: the edit inherits its parent's again.
-    edit->setPalette(QPalette());
+    // An empty palette resolves nothing: the field inherits its parent's again.
+    field->setPalette(QPalette());
     return;
   }
-  QPalette palette = edit->palette();
+  QPalette palette = field->palette();
+  // Base tints an edit, Button a drop-down list.
   palette.setColor(QPalette::Base, QColor(255, 205, 205));
-  edit->setPalette(palette);
+  palette.setColor(QPalette::Button, QColor(255, 205, 205));
+  field->setPalette(palette);
 }

@@ -1,16 +1,16 @@
-// Marks an edit whose text cannot be read, in the field itself: a tinted
-// background and a tooltip that says what the field takes. No message box,
-// so that typing is never interrupted.
+// Marks a field whose content cannot be used as it is, in the field itself:
+// a tinted background and a tooltip that says what the field takes. No
+// message box, so that typing is never interrupted.
 #ifndef ZEFO_MANAGER_BOUND_FIELD_MARK_H
 #define ZEFO_MANAGER_BOUND_FIELD_MARK_H
 
 #include <QString>
 
-class QLineEdit;
+class QWidget;
 
-// The property a marked edit carries, true while marked.
+// The property a marked field carries, true while marked.
 inline constexpr char kUnreadableProperty[] = "unreadable";
 
-void MarkUnreadable(QLineEdit* edit, bool unreadable, const QString& whatItTakes);
+void MarkUnreadable(QWidget* field, bool unreadable, const QString& whatItTakes);
 
 #endif

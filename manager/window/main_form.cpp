@@ -1,5 +1,6 @@
 #include "main_form.h"
 
+#include <QCloseEvent>
 #include <QDate>
 #include <QDateEdit>
 #include <QEvent>
@@ -14,9 +15,11 @@
 
 #include "connect_attempt.h"
 #include "flag_icons.h"
+#include "grid_place_keeper.h"
 #include "message_presenter.h"
 #include "scale_library.h"
 #include "ui_texts.h"
+#include "window_memory.h"
 
 CZEFOScaleInterface* ScaleInterface = nullptr;
 TMainForm* MainForm = nullptr;
@@ -39,6 +42,7 @@ TMainForm::TMainForm(MessagePresenter& messages, const QString& libraryName, QWi
   ResetRecordTable();
   ApplyLanguage();
   FormCreate();
+  WindowMemory::Restore(*this);
   // Published only now: a window whose construction failed leaves nothing
   // behind for the library's notifications to find.
   ScaleInterface = Scale();
@@ -73,6 +77,11 @@ QString TMainForm::PhaseText() const { return StatusPanel0->text(); }
 void TMainForm::SetPhaseText(const QString& text) { StatusPanel0->setText(text); }
 
 void TMainForm::btnUstawieniaClick() { PanUstawienia->setVisible(PanUstawienia->isHidden()); }
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  WindowMemory::Keep(*this);
+  QMainWindow::closeEvent(event);
+}
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
   if (watched == btnOdczytaj && event->type() == QEvent::EnabledChange) {

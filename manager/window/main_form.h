@@ -4,13 +4,16 @@
 // Handlers live in files by area: main_form_layout.cpp (controls),
 // main_form_language.cpp (texts), main_form_settings.cpp (connection
 // settings and their storage), main_form_ports.cpp (port detection),
-// main_form_read.cpp (reading) and main_form_records.cpp (table, filter,
-// export).
+// main_form_read.cpp (reading), main_form_arrival.cpp (rows shown while a
+// read runs) and main_form_records.cpp (table, filter, export). The grid's
+// sort header, copy key and place keeper, the window's memory and the
+// command line are classes of their own.
 #ifndef ZEFO_MANAGER_MAIN_FORM_H
 #define ZEFO_MANAGER_MAIN_FORM_H
 
 #include <QMainWindow>
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -33,6 +36,9 @@ class QTableView;
 class QTimeEdit;
 class QToolButton;
 class ConnectAttempt;
+class GridCopyAction;
+class GridPlaceKeeper;
+class GridSortHeader;
 class MessagePresenter;
 class RadioGroup;
 class ScaleLibrary;
@@ -72,6 +78,11 @@ class TMainForm : public QMainWindow {
   void ApplyLanguage();
   void StoreLanguage(const QString& value);
 
+  // The unit the filter asks for ("" for every unit): selected in the unit
+  // list whenever the records hold it.
+  QString WantedUnit() const { return wantedUnit_; }
+  void SetWantedUnit(const QString& unit);
+
   // Port detection (main_form_ports.cpp). btnRefresh follows btnOdczytaj:
   // while Read is disabled (a read in progress) detection is refused,
   // because changing the connection kind would stop that read's listener.
@@ -82,6 +93,8 @@ class TMainForm : public QMainWindow {
   // Cancels the connection attempt or the read in progress.
   void btnStopClick();
   void chbDataClick();
+  // Empties every filter field and shows every record again.
+  void btnWyczyscFiltryClick();
   void btnCsvExportClick();
 
   void btnUstawieniaClick();
@@ -95,6 +108,8 @@ class TMainForm : public QMainWindow {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Keeps the window's place, its columns and its filter for the next start.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void CreateControls();
@@ -136,6 +151,9 @@ class TMainForm : public QMainWindow {
   QLineEdit* leMasaDo = nullptr;
   QLabel* leMasaOdLabel = nullptr;
   QLabel* leMasaDoLabel = nullptr;
+  // The units the read holds; entry 0 is every unit.
+  QLabel* lbJednostka = nullptr;
+  QComboBox* cbJednostka = nullptr;
   QGroupBox* GroupBox4 = nullptr;
   QLineEdit* leIDod = nullptr;
   QLineEdit* leIDdo = nullptr;
@@ -152,6 +170,7 @@ class TMainForm : public QMainWindow {
   QPushButton* btnOdczytaj = nullptr;
   QPushButton* btnCsvExport = nullptr;
   QPushButton* btnStop = nullptr;
+  QPushButton* btnWyczyscFiltry = nullptr;
   ScalePicture* Image1 = nullptr;
 
   QFrame* PanUstawienia = nullptr;
@@ -192,8 +211,11 @@ class TMainForm : public QMainWindow {
   QStatusBar* StatusBar1 = nullptr;
   QLabel* StatusPanel0 = nullptr;
   QProgressBar* ProgressBar1 = nullptr;
-  // What the last export wrote.
+  // What the last action did: an export, a copy, saved settings, the
+  // records received so far.
   QLabel* StatusMessage = nullptr;
+  GridSortHeader* SortHeader = nullptr;
+  GridCopyAction* CopyRows = nullptr;
 
   // Records announced by the scale for the current read.
   std::int64_t ExpectedRecords = 0;
@@ -235,7 +257,18 @@ class TMainForm : public QMainWindow {
   // Ends the read as failed; the reason goes to the status panel's tooltip.
   void FailRead(const QString& reason);
   void ShowReadFailure(const QString& what, const QString& reason);
+  // Records of a running read, shown as they arrive (main_form_arrival.cpp).
+  void StartArrivals();
+  void StopArrivals();
+  void ShowArrivedRecords();
+  // Empties the table of the rows shown so far; columns and sort stay.
+  void DropRows();
   void ExportToFile(const QString& chosenName);
+  // The unit list follows the units of the records in the table; the unit
+  // chosen stays while the table holds it.
+  void FillUnitList();
+  // Marks the unit list when mass bounds are set over several units.
+  void MarkMixedUnits();
 
   // The phase decides what a notification does; status panel 0 shows it.
   ReadPhase readPhase_ = ReadPhase::Idle;
@@ -249,6 +282,12 @@ class TMainForm : public QMainWindow {
   // The table holds every record of a finished read: worth exporting.
   bool tableComplete_ = false;
   class QFileDialog* SaveCSVDialog = nullptr;
+  std::unique_ptr<GridPlaceKeeper> placeKeeper_;
+  QString wantedUnit_;
+  class QTimer* arrivalTimer_ = nullptr;
+  // Shared, not unique, for the same reason as filler_.
+  std::shared_ptr<class ArrivingRecords> arriving_;
+  std::chrono::steady_clock::time_point readStart_;
 };
 
 // The library's scale object and the window that its notifications reach:

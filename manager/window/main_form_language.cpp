@@ -9,6 +9,7 @@
 #include "main_form.h"
 #include "radio_group.h"
 #include "settings_store.h"
+#include "system_language.h"
 #include "ui_texts.h"
 
 void TMainForm::PLClick() {
@@ -30,8 +31,11 @@ void TMainForm::StoreLanguage(const QString& value) {
 
 void TMainForm::ApplyLanguage() {
   const SettingsStore store;
+  const QString stored = store.Read(QLatin1String(SettingName::kLanguage));
+  // Until the user picks a flag the window follows the system; a stored
+  // choice other than exactly "ENG" still means Polish.
   const bool english =
-      store.Read(QLatin1String(SettingName::kLanguage)) == QLatin1String(SettingValue::kLanguageEnglish);
+      stored.isEmpty() ? !SystemPrefersPolish() : stored == QLatin1String(SettingValue::kLanguageEnglish);
   const RecordTexts before = CurrentRecordTexts();
   UseTexts(english ? EnglishTexts() : PolishTexts());
   // Qt's dialogs and the calendars speak the window's language too.
@@ -57,6 +61,9 @@ void TMainForm::ApplyLanguage() {
   chbDataOd->setText(UiText(u"from"));
   chbDataDo->setText(UiText(u"to"));
   leMasaDoLabel->setText(UiText(u"to"));
+  lbJednostka->setText(UiText(u"unit"));
+  btnWyczyscFiltry->setText(WindowText(u"clearFilters"));
+  FillUnitList();
   Label5->setText(UiText(u"nrOfRecs"));
   btnUstawienia->setText(UiText(u"settings"));
   btnOdczytaj->setText(UiText(u"read"));

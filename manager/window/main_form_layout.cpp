@@ -151,10 +151,26 @@ QWidget* TMainForm::CreateFilterPanel() {
   rgMasa = Named(new RadioGroup(3, GroupBox2), "rgMasa");
   massColumn->addWidget(rgMasa);
   gbMasa = Named(new QGroupBox(GroupBox2), "gbMasa");
-  auto* massForm = CompactForm(gbMasa);
+  auto* massRow = new QHBoxLayout(gbMasa);
+  massRow->setContentsMargins(0, 0, 0, 0);
+  massRow->setSpacing(0);
+  auto* massForm = CompactForm(nullptr);
   leMasaOd = AddLabeledEdit(massForm, leMasaOdLabel, "leMasaOd", "leMasaOdLabel");
   leMasaDo = AddLabeledEdit(massForm, leMasaDoLabel, "leMasaDo", "leMasaDoLabel");
   for (QLineEdit* edit : {leMasaOd, leMasaDo}) edit->setMaximumWidth(kShortEditWidth);
+  massRow->addLayout(massForm);
+  // The unit beside the bounds: a bound means one unit's mass.
+  auto* unitColumn = new QVBoxLayout;
+  unitColumn->setContentsMargins(3, 2, 3, 2);
+  unitColumn->setSpacing(3);
+  lbJednostka = Named(new QLabel(gbMasa), "lbJednostka");
+  cbJednostka = DropDownList("cbJednostka", gbMasa);
+  cbJednostka->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  lbJednostka->setBuddy(cbJednostka);
+  unitColumn->addWidget(lbJednostka);
+  unitColumn->addWidget(cbJednostka);
+  unitColumn->addStretch(1);
+  massRow->addLayout(unitColumn);
   massColumn->addWidget(gbMasa);
   row->addLayout(massColumn);
 
@@ -163,14 +179,24 @@ QWidget* TMainForm::CreateFilterPanel() {
   leIDod = AddLabeledEdit(idForm, leIDodLabel, "leIDod", "leIDodLabel");
   leIDdo = AddLabeledEdit(idForm, leIDdoLabel, "leIDdo", "leIDdoLabel");
   for (QLineEdit* edit : {leIDod, leIDdo}) edit->setMaximumWidth(kShortEditWidth);
-  row->addWidget(GroupBox4);
+  // Record and database bounds side by side, the button that clears every
+  // filter field under them.
+  auto* boundsColumn = new QVBoxLayout;
+  boundsColumn->setSpacing(2);
+  auto* boundsRow = new QHBoxLayout;
+  boundsRow->setSpacing(4);
+  boundsRow->addWidget(GroupBox4);
+  boundsColumn->addLayout(boundsRow, 1);
+  btnWyczyscFiltry = Named(new QPushButton(GroupBox2), "btnWyczyscFiltry");
+  boundsColumn->addWidget(btnWyczyscFiltry, 0, Qt::AlignRight);
+  row->addLayout(boundsColumn);
 
   GroupBox3 = Named(new QGroupBox(GroupBox2), "GroupBox3");
   auto* databaseForm = CompactForm(GroupBox3);
   leProdukt = AddLabeledEdit(databaseForm, leProduktLabel, "leProdukt", "leProduktLabel");
   leUzytkownik = AddLabeledEdit(databaseForm, leUzytkownikLabel, "leUzytkownik", "leUzytkownikLabel");
   for (QLineEdit* edit : {leProdukt, leUzytkownik}) edit->setMinimumWidth(kTextEditWidth);
-  row->addWidget(GroupBox3);
+  boundsRow->addWidget(GroupBox3);
 
   auto* actions = new QGridLayout;
   actions->setSpacing(4);
@@ -231,16 +257,6 @@ QWidget* TMainForm::CreateSettingsPanel() {
   info->addWidget(lbDataProdukcji, 2, 1);
   column->addWidget(GroupBox1);
 
-  auto* languages = new QHBoxLayout;
-  PL = Named(new QToolButton(content), "PL");
-  ENG = Named(new QToolButton(content), "ENG");
-  for (QToolButton* flag : {PL, ENG}) {
-    flag->setIconSize(QSize(32, 16));
-    flag->setAutoRaise(true);
-    languages->addWidget(flag);
-  }
-  languages->addStretch(1);
-  column->addLayout(languages);
   column->addWidget(CreateConnectionGroup());
 
   btnRefresh = Named(new QPushButton(content), "btnRefresh");
@@ -333,6 +349,18 @@ void TMainForm::CreateStatusBar() {
   StatusBar1->addWidget(StatusPanel0);
   StatusBar1->addWidget(ProgressBar1, 1);
   StatusBar1->addPermanentWidget(StatusMessage);
+  // The flags stay in sight at the window's foot: a user who cannot read the
+  // window's language finds the other one without opening the settings.
+  PL = Named(new QToolButton(StatusBar1), "PL");
+  ENG = Named(new QToolButton(StatusBar1), "ENG");
+  // Each flag names its language in that language.
+  PL->setToolTip(QStringLiteral("Polski"));
+  ENG->setToolTip(QStringLiteral("English"));
+  for (QToolButton* flag : {PL, ENG}) {
+    flag->setIconSize(QSize(24, 12));
+    flag->setAutoRaise(true);
+    StatusBar1->addPermanentWidget(flag);
+  }
   setStatusBar(StatusBar1);
 }
 
@@ -348,6 +376,11 @@ void TMainForm::ConnectHandlers() {
   for (QLineEdit* edit : {leMasaOd, leMasaDo, leIDod, leIDdo, leProdukt, leUzytkownik}) {
     connect(edit, &QLineEdit::textChanged, this, &TMainForm::chbDataClick);
   }
+  connect(cbJednostka, &QComboBox::currentIndexChanged, this, [this](int index) {
+    wantedUnit_ = index > 0 ? cbJednostka->itemText(index) : QString();
+    chbDataClick();
+  });
+  connect(btnWyczyscFiltry, &QPushButton::clicked, this, &TMainForm::btnWyczyscFiltryClick);
   connect(PL, &QToolButton::clicked, this, &TMainForm::PLClick);
   connect(ENG, &QToolButton::clicked, this, &TMainForm::ENGClick);
   connect(COM, &QRadioButton::toggled, this, [this](bool checked) {

@@ -16,6 +16,7 @@
 #include "scale_library.h"
 #include "stored_records.h"
 #include "ui_texts.h"
+#include "window_memory.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ void TMainForm::UpdateReadControls() {
 
 void TMainForm::SetReadPhase(ReadPhase phase) {
   readPhase_ = phase;
+  if (phase != ReadPhase::Reading) StopArrivals();
   StatusPanel0->setToolTip(QString());
   ShowReadPhase();
   UpdateReadControls();
@@ -205,6 +207,9 @@ void TMainForm::HandleReadStatus(int status) {
 
 void TMainForm::FailRead(const QString& reason) {
   filler_.reset();
+  // What a failed read shows comes from its fill only, never from the rows
+  // shown while it ran: those are not in the listing's order.
+  if (arriving_) DropRows();
   // The read is over before anything else can run (a message box's event
   // loop included): later notifications of this read are stale.
   SetReadPhase(ReadPhase::Failed);
@@ -236,7 +241,10 @@ void TMainForm::ShowDeviceInfo() {
   }
   ExpectedRecords = ScaleInterface->GetAlibiRecordCount();
   lbLiczbaRekordow->setText(QString::number(ExpectedRecords));
-  if (ExpectedRecords > 0) BuildColumns(header);
+  if (ExpectedRecords > 0) {
+    BuildColumns(header);
+    StartArrivals();
+  }
 }
 
 void TMainForm::BuildColumns(const QString& headerLine) {
@@ -245,13 +253,16 @@ void TMainForm::BuildColumns(const QString& headerLine) {
     table.DefineColumns(::BuildColumns(headerLine, CurrentRecordTexts().titles));
     table.Activate();
   });
+  FillUnitList();
 }
 
 void TMainForm::FillRecords(std::int64_t count) {
   if (count > 0 && (!RecordTableActive() || recordModel_->Table().ColumnCount() < kRecordPositions)) {
     throw std::runtime_error("the record table has no columns for the records");
   }
-  // The view keeps showing the rows it had until the filter runs at the end.
+  // The rows shown while the read ran give way to the records in the
+  // listing's order; the view stays empty until the filter runs at the end.
+  DropRows();
   filler_ = std::make_shared<RecordFiller>(*ScaleInterface, recordModel_->TableForAppending(), count,
                                            CurrentRecordTexts().stability, UserLocale());
   UpdateReadControls();
@@ -281,13 +292,21 @@ void TMainForm::FinishFill() {
     // The records kept after a cancel are not the whole memory.
     ProgressBar1->setValue(0);
     UpdateReadControls();
+    FillUnitList();
     chbDataClick();
     return;
   }
   tableComplete_ = RecordTableActive();
+  FillUnitList();
   chbDataClick();
-  // Sized from the rows in view (Qt samples a bounded number), not all of them.
-  DBGrid1->resizeColumnsToContents();
+  // The widths the user left, or sized from the rows in view (Qt samples a
+  // bounded number), not all of them.
+  const QList<int> widths = WindowMemory::KeptColumnWidths(recordModel_->columnCount());
+  if (widths.isEmpty()) {
+    DBGrid1->resizeColumnsToContents();
+  } else {
+    for (int column = 0; column < widths.size(); ++column) DBGrid1->setColumnWidth(column, widths[column]);
+  }
   HandleReadStatus(kAlibiListingComplete);
   if (unreadable > 0) {
     // The other records are in the table; the user learns what is missing.

@@ -1,19 +1,25 @@
 // The record table, its filter, its relabelling and the CSV export.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTableView>
 #include <QTimeEdit>
+#include <algorithm>
 #include <exception>
 
 #include "bound_field_mark.h"
 #include "csvexport.h"
 #include "filter_expression.h"
+#include "grid_copy_action.h"
 #include "grid_csv_export.h"
+#include "grid_place_keeper.h"
+#include "grid_sort_header.h"
 #include "main_form.h"
 #include "message_presenter.h"
 #include "radio_group.h"
@@ -21,6 +27,7 @@
 #include "record_reading.h"
 #include "record_relabel.h"
 #include "record_table_model.h"
+#include "record_units.h"
 #include "ui_texts.h"
 
 namespace {
@@ -47,6 +54,12 @@ void TMainForm::RelabelRecords(const RecordTexts& before) {
 void TMainForm::SetUpRecordTable() {
   recordModel_ = new RecordTableModel(this);
   DBGrid1->setModel(recordModel_);
+  DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+  SortHeader = new GridSortHeader(*DBGrid1, *recordModel_);
+  CopyRows = new GridCopyAction(*DBGrid1);
+  connect(CopyRows, &GridCopyAction::Copied, this,
+          [this](int rows) { StatusMessage->setText(WindowText(u"rowsCopied").arg(rows)); });
+  placeKeeper_ = std::make_unique<GridPlaceKeeper>(*DBGrid1, *recordModel_);
   SaveCSVDialog = new QFileDialog(this);
   SaveCSVDialog->setObjectName(QStringLiteral("SaveCSVDialog"));
   SaveCSVDialog->setAcceptMode(QFileDialog::AcceptSave);
@@ -63,18 +76,23 @@ void TMainForm::ResetRecordTable() {
 bool TMainForm::RecordTableActive() const { return recordModel_->Table().Active(); }
 
 void TMainForm::chbDataClick() {
-  const FilterControls controls{chbDataOd->isChecked(), dtpDataOd->date(),   dtpCzasOd->time(),
-                                chbDataDo->isChecked(), dtpDataDo->date(),   dtpCzasDo->time(),
-                                leProdukt->text(),      leUzytkownik->text(), rgMasa->ItemIndex(),
-                                leMasaOd->text(),       leMasaDo->text(),     leIDod->text(),
-                                leIDdo->text()};
+  const FilterControls controls{
+      chbDataOd->isChecked(), dtpDataOd->date(),
+      dtpCzasOd->time(),      chbDataDo->isChecked(),
+      dtpDataDo->date(),      dtpCzasDo->time(),
+      leProdukt->text(),      leUzytkownik->text(),
+      rgMasa->ItemIndex(),    leMasaOd->text(),
+      leMasaDo->text(),       leIDod->text(),
+      leIDdo->text(),         cbJednostka->currentIndex() > 0 ? cbJednostka->currentText() : QString()};
   const ColumnTitles titles = CurrentColumnTitles();
-  const FilterColumnNames names{titles.dateTime, titles.net,       titles.gross,
-                                titles.tare,     titles.productId, titles.userId};
+  const FilterColumnNames names{titles.dateTime,  titles.net,    titles.gross, titles.tare,
+                                titles.productId, titles.userId, titles.unit};
   const BuiltFilter built = BuildFilterExpression(controls, names, UserLocale());
   MarkUnreadable(leMasaOd, built.massFromUnreadable, UiText(u"forbiddenCharInfo"));
   MarkUnreadable(leMasaDo, built.massToUnreadable, UiText(u"forbiddenCharInfo"));
+  MarkMixedUnits();
   if (!RecordTableActive()) return;
+  placeKeeper_->Remember();
   recordModel_->Reshape([&](RecordTable& table) {
     // A bound the field shows but the filter could not take lets no row
     // pass: the table never shows more than the fields ask for.
@@ -85,9 +103,54 @@ void TMainForm::chbDataClick() {
     }
     table.Refilter();
   });
+  placeKeeper_->Restore();
   const RecordTable& table = recordModel_->Table();
   if (!built.PassesNothing() && !table.FilterError().isEmpty()) messages_.ShowError(table.FilterError());
   lbLiczbaRekordow->setText(QString::number(table.PassingCount()));
+}
+
+void TMainForm::btnWyczyscFiltryClick() {
+  {
+    // One filter run at the end, not one per field.
+    const QSignalBlocker blockers[] = {
+        QSignalBlocker(chbDataOd),    QSignalBlocker(chbDataDo),  QSignalBlocker(rgMasa), QSignalBlocker(leMasaOd),
+        QSignalBlocker(leMasaDo),     QSignalBlocker(leIDod),     QSignalBlocker(leIDdo), QSignalBlocker(leProdukt),
+        QSignalBlocker(leUzytkownik), QSignalBlocker(cbJednostka)};
+    for (QCheckBox* check : {chbDataOd, chbDataDo}) check->setChecked(false);
+    for (QLineEdit* edit : {leMasaOd, leMasaDo, leIDod, leIDdo, leProdukt, leUzytkownik}) edit->clear();
+    rgMasa->SetItemIndex(0);
+    cbJednostka->setCurrentIndex(0);
+    wantedUnit_.clear();
+  }
+  chbDataClick();
+}
+
+void TMainForm::FillUnitList() {
+  const RecordTable& table = recordModel_->Table();
+  const QStringList units = table.Active() ? DistinctTexts(table, table.ColumnIndex(UiText(u"unit"))) : QStringList();
+  const int before = cbJednostka->currentIndex();
+  {
+    const QSignalBlocker blocker(cbJednostka);
+    cbJednostka->clear();
+    cbJednostka->addItem(WindowText(u"allUnits"));
+    cbJednostka->addItems(units);
+    cbJednostka->setCurrentIndex(wantedUnit_.isEmpty() ? 0
+                                                       : std::max(0, 1 + static_cast<int>(units.indexOf(wantedUnit_))));
+  }
+  // The unit filter changed with the list: from a unit to every unit, or back.
+  if ((before > 0) != (cbJednostka->currentIndex() > 0)) chbDataClick();
+  MarkMixedUnits();
+}
+
+void TMainForm::SetWantedUnit(const QString& unit) {
+  wantedUnit_ = unit;
+  FillUnitList();
+}
+
+void TMainForm::MarkMixedUnits() {
+  const bool boundSet = !leMasaOd->text().isEmpty() || !leMasaDo->text().isEmpty();
+  const bool severalUnits = cbJednostka->count() > 2;
+  MarkUnreadable(cbJednostka, boundSet && severalUnits && cbJednostka->currentIndex() == 0, WindowText(u"mixedUnits"));
 }
 
 void TMainForm::btnCsvExportClick() {

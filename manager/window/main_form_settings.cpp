@@ -2,6 +2,7 @@
 // a read, and saving the choice in the settings store.
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <exception>
@@ -124,27 +125,37 @@ void TMainForm::ApplyDeviceSettings() {
 void TMainForm::ZastosujClick() {
   SettingsStore store;
   if (!store.Writable()) {
+    StatusMessage->clear();
     messages_.ShowPlain(UiText(u"failRegSave"));
     return;
   }
   const auto write = [&store](const char* name, const QString& value) { store.Write(QLatin1String(name), value); };
+  QString saved;  // the kind whose settings were written
   if (COM->isChecked()) {
+    saved = COM->text();
     write(SettingName::kLastUsed, QString::fromLatin1(SettingValue::kLastUsedCom));
     write(SettingName::kComPort, PortNumber(availCom->currentText(), 3));
     write(SettingName::kComBaudrate, baudRate->currentText());
     write(SettingName::kComParity, parity->currentText());
     write(SettingName::kComBits, bits->currentText());
   } else if (USB->isChecked()) {
+    saved = USB->text();
     write(SettingName::kLastUsed, QString::fromLatin1(SettingValue::kLastUsedUsb));
     write(SettingName::kUsbDevice, PortNumber(availUSB->currentText(), 3));
     write(SettingName::kUsbBaud, baudRate->currentText());
     write(SettingName::kUsbParity, parity->currentText());
     write(SettingName::kUsbBits, bits->currentText());
   } else if (Eth->isChecked()) {
+    saved = Eth->text();
     write(SettingName::kLastUsed, QString::fromLatin1(SettingValue::kLastUsedEthernet));
     write(SettingName::kEthIp, ip->text());
     write(SettingName::kEthPort, port->text());
   }
   // A store that cannot be written must not pass for saved.
-  if (!store.Flush()) messages_.ShowPlain(UiText(u"failRegSave"));
+  if (!store.Flush()) {
+    StatusMessage->clear();
+    messages_.ShowPlain(UiText(u"failRegSave"));
+    return;
+  }
+  if (!saved.isEmpty()) StatusMessage->setText(WindowText(u"settingsSaved").arg(saved));
 }

@@ -1,6 +1,7 @@
 #include "message_presenter.h"
 
 #include <QMessageBox>
+#include <cstdio>
 
 void MessagePresenter::ShowPlain(const QString& text) {
   Show(QString::fromLatin1(kApplicationTitle), text, Icon::None);
@@ -31,4 +32,10 @@ QMessageBox::Icon BoxIcon(MessagePresenter::Icon icon) {
 void MessageBoxPresenter::Show(const QString& caption, const QString& text, Icon icon) {
   QMessageBox box(BoxIcon(icon), caption, text, QMessageBox::Ok);
   box.exec();
+}
+
+void ErrorStreamPresenter::Show(const QString& caption, const QString& text, Icon) {
+  QString line = caption + QStringLiteral(": ") + text;
+  line.replace(u'\n', u' ');
+  std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
 }

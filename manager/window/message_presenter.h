@@ -29,4 +29,12 @@ class MessageBoxPresenter final : public MessagePresenter {
   void Show(const QString& caption, const QString& text, Icon icon) override;
 };
 
+// One line per message on the standard error stream, for runs without a
+// user at the window (rendering pictures), where a modal box would wait
+// forever.
+class ErrorStreamPresenter final : public MessagePresenter {
+ public:
+  void Show(const QString& caption, const QString& text, Icon icon) override;
+};
+
 #endif

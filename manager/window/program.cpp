@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImageWriter>
 #include <QPixmap>
 #include <QRadioButton>
 
@@ -20,9 +21,12 @@ std::unique_ptr<TMainForm> BuildWindow(MessagePresenter& messages, const QString
   }
 }
 
-bool SaveShot(TMainForm& window, const QString& path) {
+bool SaveShot(TMainForm& window, const QString& path, MessagePresenter& messages) {
   QApplication::processEvents();
-  return window.grab().save(path, "PNG");
+  QImageWriter writer(path, "PNG");
+  if (writer.write(window.grab().toImage())) return true;
+  messages.ShowError(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), writer.errorString()));
+  return false;
 }
 
 }  // namespace
@@ -40,9 +44,11 @@ int SaveScreenshots(MessagePresenter& messages, const QString& libraryName, cons
   window->show();
   window->btnUstawieniaClick();
   window->COM->setChecked(true);
+  // Without a stored choice the window would speak the system's language.
+  window->PLClick();
   const QDir target(folder);
-  const bool polish = SaveShot(*window, target.filePath(QStringLiteral("manager_pl.png")));
+  const bool polish = SaveShot(*window, target.filePath(QStringLiteral("manager_pl.png")), messages);
   window->ENGClick();
-  const bool english = SaveShot(*window, target.filePath(QStringLiteral("manager_en.png")));
+  const bool english = SaveShot(*window, target.filePath(QStringLiteral("manager_en.png")), messages);
   return polish && english ? 0 : 1;
 }

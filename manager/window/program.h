@@ -13,7 +13,7 @@ int RunProgram(MessagePresenter& messages, const QString& libraryName);
 
 // Renders the window with the settings panel open, once in Polish and once in
 // English, to manager_pl.png and manager_en.png in the folder. Returns 0 when
-// both files were written.
+// both files were written; a file that could not be written is shown.
 int SaveScreenshots(MessagePresenter& messages, const QString& libraryName, const QString& folder);
 
 #endif

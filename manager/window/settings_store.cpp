@@ -2,9 +2,11 @@
 
 #include <QVariant>
 
-SettingsStore::SettingsStore() : settings_(QStringLiteral("ZEFO"), QStringLiteral("ScaleManager")) {}
+SettingsStore::SettingsStore(const QString& group) : settings_(QStringLiteral("ZEFO"), QStringLiteral("ScaleManager")) {
+  if (!group.isEmpty()) settings_.beginGroup(group);
+}
 
-bool SettingsStore::Exists() const { return !settings_.allKeys().isEmpty(); }
+bool SettingsStore::Exists() const { return !settings_.childKeys().isEmpty(); }
 
 QString SettingsStore::StoredName(const QString& name) const {
   const QStringList keys = settings_.childKeys();

@@ -20,6 +20,19 @@ inline constexpr char kUsbParity[] = "USB_parity";
 inline constexpr char kEthIp[] = "Eth_ip";
 inline constexpr char kEthPort[] = "Eth_port";
 inline constexpr char kLanguage[] = "Language";
+// The window as the user left it.
+inline constexpr char kWindowGeometry[] = "Window_geometry";
+inline constexpr char kColumnWidths[] = "Column_widths";
+inline constexpr char kFilterDateFrom[] = "Filter_date_from";
+inline constexpr char kFilterDateTo[] = "Filter_date_to";
+inline constexpr char kFilterProduct[] = "Filter_product";
+inline constexpr char kFilterUser[] = "Filter_user";
+inline constexpr char kFilterMass[] = "Filter_mass";
+inline constexpr char kFilterMassFrom[] = "Filter_mass_from";
+inline constexpr char kFilterMassTo[] = "Filter_mass_to";
+inline constexpr char kFilterRecordFrom[] = "Filter_record_from";
+inline constexpr char kFilterRecordTo[] = "Filter_record_to";
+inline constexpr char kFilterUnit[] = "Filter_unit";
 }  // namespace SettingName
 
 namespace SettingValue {
@@ -30,11 +43,18 @@ inline constexpr char kLanguagePolish[] = "PL";
 inline constexpr char kLanguageEnglish[] = "ENG";
 }  // namespace SettingValue
 
+// The window's own memory (size, columns, filter) lives in this group, apart
+// from the connection settings: a store that holds only the window's values
+// has no connection settings to read.
+inline constexpr char kWindowGroup[] = "Window";
+
 class SettingsStore {
  public:
-  SettingsStore();
+  // The connection settings and the language; with a group, that group's
+  // values instead.
+  explicit SettingsStore(const QString& group = QString());
 
-  // The store holds at least one value.
+  // The store holds at least one value (of the group; not counting others).
   bool Exists() const;
   // A missing value, or one that is not text, reads as empty text.
   QString Read(const QString& name) const;

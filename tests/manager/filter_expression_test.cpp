@@ -93,6 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {1, 2, 3}},
         FilterCase{"DateFromOnly", "Data_Czas>='29.06.2024 00:00:01'", {4}},
         FilterCase{"RecordRange", "RecID>=2 and RecID<=4", {2, 3, 4}}, FilterCase{"NoRowPasses", "RecID>=6", {}},
+        FilterCase{"TextEqualsTheWholeCell", "ID_produktu='FLOUR'", {}},
+        FilterCase{"TextEqualsIsCaseSensitive", "ID_uzytkownika='admin'", {5}},
+        FilterCase{"TextEqualsWithDoubledApostrophe", "ID_produktu='O''BRIEN'", {3}},
         FilterCase{"AllPieces",
                    "Data_Czas>='28.06.2024 00:00:00' and Data_Czas<='29.06.2024 23:59:59' and "
                    "ID_produktu like '%7%' and ID_uzytkownika like '%7%' and Netto>=1,000000 and "
@@ -130,9 +133,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The point is not the Polish decimal separator.
         MalformedCase{"MassWithPoint", "Netto>=1.5"}, MalformedCase{"GreaterThan", "Netto>1"},
-        MalformedCase{"Equals", "Netto=1"}, MalformedCase{"BlanksAroundOperator", "Netto >= 1"},
-        MalformedCase{"UnknownColumn", "Nieznana>=1"}, MalformedCase{"ColumnInLowerCase", "netto>=1"},
-        MalformedCase{"TextColumnCompared", "ID_produktu>=5"}, MalformedCase{"MassColumnLike", "Netto like '%1%'"},
+        MalformedCase{"Equals", "Netto=1"}, MalformedCase{"TextEqualsUnquoted", "ID_produktu=FLOUR25"},
+        MalformedCase{"BlanksAroundOperator", "Netto >= 1"}, MalformedCase{"UnknownColumn", "Nieznana>=1"},
+        MalformedCase{"ColumnInLowerCase", "netto>=1"}, MalformedCase{"TextColumnCompared", "ID_produktu>=5"},
+        MalformedCase{"MassColumnLike", "Netto like '%1%'"},
         MalformedCase{"LikeWithoutPercents", "ID_produktu like 'FLOUR'"},
         MalformedCase{"LikeUnclosed", "ID_produktu like '%FLOUR"},
         MalformedCase{"LoneApostrophe", "ID_produktu like '%O'B%'"}, MalformedCase{"RecordWord", "RecID>=abc"},
@@ -192,7 +196,8 @@ TEST(AddConditionTest, JoinsOnlyFlaggedPieces) {
   for (const auto& c : cases) EXPECT_EQ(AddCondition(c.expression, c.flag, "RecID>=1"), c.expected);
 }
 
-const FilterColumnNames kPolishNames{"Data_Czas", "Netto", "Brutto", "Tara", "ID_produktu", "ID_uzytkownika"};
+const FilterColumnNames kPolishNames{"Data_Czas",   "Netto",          "Brutto",   "Tara",
+                                     "ID_produktu", "ID_uzytkownika", "Jednostka"};
 
 struct BuildCase {
   const char* name;
@@ -259,6 +264,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "", 0},
         BuildCase{"ApostrophesAreDoubled", With([](FilterControls& c) { c.product = "O'B"; }),
                   "ID_produktu like '%O''B%'", 0},
+        BuildCase{"UnitComesBetweenMassAndRecordBounds", With([](FilterControls& c) {
+                    c.massFrom = "1";
+                    c.unit = "kg";
+                    c.recordFrom = "2";
+                  }),
+                  "Netto>=1,000000 and Jednostka='kg' and RecID>=2", 0},
+        BuildCase{"UnitApostropheIsDoubled", With([](FilterControls& c) { c.unit = "o'z"; }), "Jednostka='o''z'", 0},
         BuildCase{"Everything", With([](FilterControls& c) {
                     c.fromOn = true;
                     c.fromDate = QDate(2024, 6, 28);

@@ -63,14 +63,6 @@ QStringList GridRow(const QTableView& grid, int row) {
   return cells;
 }
 
-QStringList GridTitles(const QTableView& grid) {
-  QStringList titles;
-  for (int column = 0; column < grid.model()->columnCount(); ++column) {
-    titles << grid.model()->headerData(column, Qt::Horizontal).toString();
-  }
-  return titles;
-}
-
 }  // namespace
 
 class ReadE2eTest : public QObject {

@@ -1,6 +1,8 @@
 #ifndef ZEFO_TESTS_MANAGER_RECORDS_FAKE_SCALE_H
 #define ZEFO_TESTS_MANAGER_RECORDS_FAKE_SCALE_H
 
+#include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -27,7 +29,9 @@ class RecordsFakeScale final : public CZEFOScaleInterface {
   explicit RecordsFakeScale(std::vector<Record> records) : records_(std::move(records)) {}
 
   AlibiRecord GetAlibiRecord(std::int64_t index) override {
-    if (index < 1 || static_cast<std::size_t>(index) > records_.size()) throw std::out_of_range("no such record");
+    if (index < 1 || static_cast<std::size_t>(index) > std::min(records_.size(), stored)) {
+      throw std::out_of_range("no such record");
+    }
     const Record& r = records_[static_cast<std::size_t>(index) - 1];
     if (r.unit == -1) throw std::invalid_argument("stability field is not a whole number");
     ++fetched;
@@ -61,6 +65,9 @@ class RecordsFakeScale final : public CZEFOScaleInterface {
   void Release() override {}
 
   int fetched = 0;
+  // Records stored so far, as during a read that still runs: the ones above
+  // are not there yet.
+  std::size_t stored = SIZE_MAX;
 
  private:
   std::vector<Record> records_;

@@ -1,7 +1,10 @@
 // Start-up state, stored settings and saving them, through whole windows.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QDateTime>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,8 +12,11 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimeEdit>
 
+#include "radio_group.h"
 #include "startup_test_support.h"
+#include "window_memory.h"
 
 namespace {
 
@@ -318,26 +324,31 @@ class StartupSettingsTest : public QObject {
   void savesOnlyTheChosenKind_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<Values>("written");
+    QTest::addColumn<QString>("statusLine");
     QTest::newRow("COM") << "COM"
                          << Values{{"Last Used", "COM"},
                                    {"COM_port", "3"},
                                    {"COM_baudrate", "19200"},
                                    {"COM_parity", "Odd"},
-                                   {"COM_bits", "8"}};
+                                   {"COM_bits", "8"}}
+                         << "Zapisano ustawienia połączenia COM";
     QTest::newRow("USB") << "USB"
                          << Values{{"Last Used", "USB"},
                                    {"USB_device", "1"},
                                    {"USB_baud", "19200"},
                                    {"USB_parity", "Odd"},
-                                   {"USB_bits", "8"}};
+                                   {"USB_bits", "8"}}
+                         << "Zapisano ustawienia połączenia USB";
     QTest::newRow("Ethernet") << "Eth"
-                              << Values{{"Last Used", "Ethernet"}, {"Eth_ip", "127.0.0.1"}, {"Eth_port", "5001"}};
-    QTest::newRow("none") << "none" << Values{};
+                              << Values{{"Last Used", "Ethernet"}, {"Eth_ip", "127.0.0.1"}, {"Eth_port", "5001"}}
+                              << "Zapisano ustawienia połączenia Ethernet";
+    QTest::newRow("none") << "none" << Values{} << "";
   }
 
   void savesOnlyTheChosenKind() {
     QFETCH(QString, kind);
     QFETCH(Values, written);
+    QFETCH(QString, statusLine);
     ReplaceStore(kFullStore);
     ScriptPorts();
     RecordingPresenter messages;
@@ -359,6 +370,59 @@ class StartupSettingsTest : public QObject {
     for (auto value = written.begin(); value != written.end(); ++value) expected.insert(value.key(), value.value());
     QCOMPARE(StoredValues(), expected);
     QVERIFY(messages.messages.isEmpty());
+    QCOMPARE(window->StatusMessage->text(), statusLine);
+  }
+
+  void windowPlaceAndFilterSurviveARestart() {
+    RecordingPresenter messages;
+    const QDateTime from(QDate(2024, 6, 28), QTime(7, 30, 15));
+    {
+      const auto window = OpenWindow(messages, StubScaleLibrary());
+      window->show();
+      window->resize(900, 640);
+      window->chbDataOd->setChecked(true);
+      window->dtpDataOd->setDate(from.date());
+      window->dtpCzasOd->setTime(from.time());
+      window->rgMasa->SetItemIndex(2);
+      window->leMasaOd->setText(QStringLiteral("1,5"));
+      window->leProdukt->setText(QStringLiteral("MĄKA 'A'"));
+      window->leIDdo->setText(QStringLiteral("99"));
+      QVERIFY(window->close());
+    }
+    // The window's memory is no connection setting: the defaults stay.
+    QVERIFY(!StoredValues().contains(QStringLiteral("Eth_ip")));
+    const auto restarted = OpenWindow(messages, StubScaleLibrary());
+    QCOMPARE(restarted->ip->text(), QStringLiteral("192.168.1.75"));
+    QCOMPARE(restarted->size(), QSize(900, 640));
+    QVERIFY(restarted->chbDataOd->isChecked());
+    QCOMPARE(QDateTime(restarted->dtpDataOd->date(), restarted->dtpCzasOd->time()), from);
+    QVERIFY(!restarted->chbDataDo->isChecked());
+    QCOMPARE(restarted->rgMasa->ItemIndex(), 2);
+    QCOMPARE(restarted->leMasaOd->text(), QStringLiteral("1,5"));
+    QCOMPARE(restarted->leProdukt->text(), QStringLiteral("MĄKA 'A'"));
+    QCOMPARE(restarted->leIDdo->text(), QStringLiteral("99"));
+    QCOMPARE(restarted->leIDod->text(), QString());
+    QVERIFY(messages.messages.isEmpty());
+  }
+
+  void keptColumnWidthsFitOnlyTheirGrid_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<QList<int>>("widths");
+    QTest::newRow("as many as the grid") << "50,120,80" << 3 << QList<int>{50, 120, 80};
+    QTest::newRow("another grid") << "50,120,80" << 4 << QList<int>{};
+    QTest::newRow("a word") << "50,wide,80" << 3 << QList<int>{};
+    QTest::newRow("no width") << "50,0,80" << 3 << QList<int>{};
+    QTest::newRow("wider than a screen") << "50,100000,80" << 3 << QList<int>{};
+    QTest::newRow("nothing stored") << "" << 3 << QList<int>{};
+  }
+
+  void keptColumnWidthsFitOnlyTheirGrid() {
+    QFETCH(QString, stored);
+    QFETCH(int, columns);
+    QFETCH(QList<int>, widths);
+    ReplaceStore({{QStringLiteral("Window/Column_widths"), stored}});
+    QCOMPARE(WindowMemory::KeptColumnWidths(columns), widths);
   }
 
   void savesEmptyPortWhenNoneIsSelected() {

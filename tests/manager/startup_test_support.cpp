@@ -2,6 +2,7 @@
 
 #include <QLibrary>
 #include <QSettings>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -42,6 +43,14 @@ std::unique_ptr<TMainForm> OpenWindow(MessagePresenter& messages, const QString&
   return std::make_unique<TMainForm>(messages, library);
 }
 
+QStringList GridTitles(const QTableView& grid) {
+  QStringList titles;
+  for (int column = 0; column < grid.model()->columnCount(); ++column) {
+    titles << grid.model()->headerData(column, Qt::Horizontal).toString();
+  }
+  return titles;
+}
+
 namespace Stub {
 
 void Reset() { StubFunction<void (*)()>("StubReset")(); }
@@ -62,6 +71,14 @@ void ScriptRead(const char* header, std::int64_t count, std::int64_t failingReco
 }  // namespace Stub
 
 int RunStartupTest(int argc, char** argv, QObject& test) {
+  // Without a stored choice the window follows the system's language; these
+  // tests expect the Polish it then starts in on a Polish system. Only the
+  // interface language is pinned: number and date formats stay the system's.
+  qputenv("LANGUAGE", "pl");
+  return RunStartupTestInSystemLanguage(argc, argv, test);
+}
+
+int RunStartupTestInSystemLanguage(int argc, char** argv, QObject& test) {
   QTemporaryDir settingsHome;
   qputenv("XDG_CONFIG_HOME", settingsHome.path().toLocal8Bit());
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -6,11 +6,14 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 
 #include "main_form.h"
 #include "message_presenter.h"
+
+class QTableView;
 
 class RecordingPresenter final : public MessagePresenter {
  public:
@@ -46,8 +49,14 @@ void ScriptRead(const char* header, std::int64_t count, std::int64_t failingReco
 }  // namespace Stub
 
 // Runs the test object with the store in a fresh temporary folder and the
-// windows off screen. Must run before anything opens the store.
+// windows off screen, the system's interface language pinned to Polish.
+// Must run before anything opens the store.
 int RunStartupTest(int argc, char** argv, QObject& test);
+// The same, with the interface language the environment gives.
+int RunStartupTestInSystemLanguage(int argc, char** argv, QObject& test);
+
+// The record grid's column titles, in view order.
+QStringList GridTitles(const QTableView& grid);
 
 #define STARTUP_TEST_MAIN(TestClass)         \
   int main(int argc, char** argv) {          \

@@ -1,19 +1,26 @@
 // The window on a real X server (the test runs under xvfb-run): a long read
 // survives a language switch, a decimal comma filters without a message box,
-// and a connection that never completes leaves the window alive.
+// a connection that never completes leaves the window alive, a slow read
+// shows rows before it ends, and the grid sorts, copies and keeps the
+// user's place.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -97,12 +104,28 @@ class PaintCounter : public QObject {
   }
 };
 
-QStringList GridTitles(const QTableView& grid) {
-  QStringList titles;
-  for (int column = 0; column < grid.model()->columnCount(); ++column) {
-    titles << grid.model()->headerData(column, Qt::Horizontal).toString();
+QStringList ColumnCells(const QTableView& grid, const QString& title) {
+  const int column = static_cast<int>(GridTitles(grid).indexOf(title));
+  QStringList cells;
+  for (int row = 0; row < grid.model()->rowCount(); ++row) cells << grid.model()->index(row, column).data().toString();
+  return cells;
+}
+
+void ClickTitle(QTableView& grid, const QString& title) {
+  QHeaderView* header = grid.horizontalHeader();
+  const int column = static_cast<int>(GridTitles(grid).indexOf(title));
+  QTest::mouseClick(
+      header->viewport(), Qt::LeftButton, {},
+      QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2));
+}
+
+// The record numbers of the selected rows, in view order.
+QStringList SelectedRecords(const QTableView& grid) {
+  QStringList records;
+  for (int row = 0; row < grid.model()->rowCount(); ++row) {
+    if (grid.selectionModel()->isRowSelected(row)) records << grid.model()->index(row, 0).data().toString();
   }
-  return titles;
+  return records;
 }
 
 }  // namespace
@@ -129,6 +152,20 @@ class WindowXvfbTest : public QObject {
   void ReadFromScale() {
     QTest::mouseClick(window_->btnOdczytaj, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(window_->btnOdczytaj->isEnabled(), kWaitMs);
+  }
+
+  // A scale holding these record lines, read into a new window.
+  void ReadRecordLines(const QByteArray& lines) {
+    const QString records = files_.filePath(QStringLiteral("lines.txt"));
+    QFile file(records);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(lines);
+    file.close();
+    zefosim::Options options;
+    options.recordsFile = records.toStdString();
+    scale_ = std::make_unique<zefosim::VirtualScale>(options);
+    OpenOverTcp(scale_->listenTcp("127.0.0.1"));
+    ReadFromScale();
   }
 
  private slots:
@@ -197,6 +234,120 @@ class WindowXvfbTest : public QObject {
     QCOMPARE(window_->lbLiczbaRekordow->text(), QStringLiteral("3"));
     QVERIFY(!window_->leMasaOd->property("unreadable").toBool());
     QTest::qWait(200);  // a box would have opened by now
+    QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(u'\n')));
+  }
+
+  void slowReadShowsRowsBeforeItEnds() {
+    BoxWatch boxes;
+    zefosim::Options options;
+    options.records = 400;
+    options.replyDelayMs = 10;
+    scale_ = std::make_unique<zefosim::VirtualScale>(options);
+    OpenOverTcp(scale_->listenTcp("127.0.0.1"));
+    QTest::mouseClick(window_->btnOdczytaj, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        window_->DBGrid1->model()->rowCount() > 0 && window_->PhaseText() == QStringLiteral("Odczyt"), kWaitMs);
+    QVERIFY2(window_->StatusMessage->text().startsWith(QStringLiteral("Odebrano rekordów: ")),
+             qPrintable(window_->StatusMessage->text()));
+    QVERIFY(window_->StatusMessage->text().contains(QStringLiteral("na sekundę")));
+    QTRY_VERIFY_WITH_TIMEOUT(window_->btnOdczytaj->isEnabled(), kWaitMs);
+    QCOMPARE(window_->PhaseText(), QStringLiteral("Sukces!"));
+    // The final fill: every record once, the last received (the oldest
+    // record) first.
+    QCOMPARE(window_->DBGrid1->model()->rowCount(), 400);
+    QCOMPARE(window_->DBGrid1->model()->index(0, 0).data().toString(), QStringLiteral("1"));
+    QCOMPARE(window_->DBGrid1->model()->index(399, 0).data().toString(), QStringLiteral("400"));
+    QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(u'\n')));
+  }
+
+  void titleClicksSortAndCtrlCCopiesTheSelectedRows() {
+    BoxWatch boxes;
+    ReadRecordLines(
+        "4;2024-06-28;10:00:04;104;U;P;20.00;20.00;0;kg;2;1\r\n"
+        "3;2024-06-28;10:00:03;103;U;P;150.60;150.60;0;kg;2;1\r\n"
+        "2;2024-06-28;10:00:02;102;U;P;3.50;3.50;0;kg;2;1\r\n"
+        "1;2024-06-28;10:00:01;101;U;P;150.40;150.40;0;kg;2;1\r\n");
+    QTableView& grid = *window_->DBGrid1;
+    const QStringList listing = ColumnCells(grid, QStringLiteral("RecID"));
+    ClickTitle(grid, QStringLiteral("Netto"));
+    QCOMPARE(ColumnCells(grid, QStringLiteral("RecID")), (QStringList{"2", "4", "1", "3"}));
+    QVERIFY(grid.horizontalHeader()->isSortIndicatorShown());
+    ClickTitle(grid, QStringLiteral("Netto"));
+    QCOMPARE(ColumnCells(grid, QStringLiteral("RecID")), (QStringList{"3", "1", "4", "2"}));
+    ClickTitle(grid, QStringLiteral("Netto"));
+    QCOMPARE(ColumnCells(grid, QStringLiteral("RecID")), listing);
+    QVERIFY(!grid.horizontalHeader()->isSortIndicatorShown());
+
+    QApplication::clipboard()->clear();
+    grid.setFocus();
+    grid.selectRow(0);
+    grid.selectionModel()->select(grid.model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    grid.selectionModel()->select(grid.model()->index(3, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QTest::keyClick(&grid, Qt::Key_C, Qt::ControlModifier);
+    QTRY_VERIFY(!QApplication::clipboard()->text().isEmpty());
+    const QStringList lines = QApplication::clipboard()->text().split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines[0].split(u'\t'), GridTitles(grid));
+    QCOMPARE(lines[1].split(u'\t').first(), listing[0]);
+    QCOMPARE(lines[2].split(u'\t').first(), listing[1]);
+    QCOMPARE(lines[3].split(u'\t').first(), listing[3]);
+    for (const QString& line : lines) QCOMPARE(line.count(u'\t'), 9);
+    QCOMPARE(window_->StatusMessage->text(), QStringLiteral("Skopiowano wierszy: 3"));
+    QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(u'\n')));
+  }
+
+  void filterChangeKeepsTheSelectionAndTheTopRecord() {
+    BoxWatch boxes;
+    zefosim::Options options;
+    options.records = 3000;
+    scale_ = std::make_unique<zefosim::VirtualScale>(options);
+    OpenOverTcp(scale_->listenTcp("127.0.0.1"));
+    ReadFromScale();
+    QTableView& grid = *window_->DBGrid1;
+    QCOMPARE(grid.model()->rowCount(), 3000);
+    // Well down the table, and two records selected there.
+    grid.doItemsLayout();
+    grid.scrollTo(grid.model()->index(2000, 0), QAbstractItemView::PositionAtTop);
+    QTRY_COMPARE(grid.rowAt(0), 2000);
+    const QString top = grid.model()->index(grid.rowAt(0), 0).data().toString();
+    grid.selectRow(2001);
+    grid.selectionModel()->select(grid.model()->index(2003, 0),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const QStringList selected = SelectedRecords(grid);
+    QCOMPARE(selected.size(), 2);
+
+    // Records 1 to 2999 remain: the same records stay selected and on top.
+    window_->leIDdo->setText(QStringLiteral("2999"));
+    QCOMPARE(grid.model()->rowCount(), 2999);
+    QCOMPARE(SelectedRecords(grid), selected);
+    QCOMPARE(grid.model()->index(grid.rowAt(0), 0).data().toString(), top);
+
+    // Clear filters brings every record back, still in place.
+    QTest::mouseClick(window_->btnWyczyscFiltry, Qt::LeftButton);
+    QCOMPARE(window_->leIDdo->text(), QString());
+    QCOMPARE(grid.model()->rowCount(), 3000);
+    QCOMPARE(SelectedRecords(grid), selected);
+    QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(u'\n')));
+  }
+
+  void unitFilterListsTheUnitsOfTheRead() {
+    BoxWatch boxes;
+    ReadRecordLines(
+        "4;2024-06-28;10:00:04;104;U;P;200.00;200.00;0;kg;2;1\r\n"
+        "3;2024-06-28;10:00:03;103;U;P;150.00;150.00;0;g;2;1\r\n"
+        "2;2024-06-28;10:00:02;102;U;P;2.50;2.50;0;kg;2;1\r\n"
+        "1;2024-06-28;10:00:01;101;U;P;900.00;900.00;0;g;2;1\r\n");
+    QComboBox& units = *window_->cbJednostka;
+    QCOMPARE(units.count(), 3);
+    QCOMPARE(units.itemText(1), QStringLiteral("g"));
+    QCOMPARE(units.itemText(2), QStringLiteral("kg"));
+    // A bound over grams and kilograms at once is marked.
+    window_->leMasaOd->setText(QStringLiteral("100"));
+    QCOMPARE(window_->DBGrid1->model()->rowCount(), 3);
+    QVERIFY(units.property("unreadable").toBool());
+    units.setCurrentIndex(2);
+    QCOMPARE(ColumnCells(*window_->DBGrid1, QStringLiteral("RecID")), QStringList{"4"});
+    QVERIFY(!units.property("unreadable").toBool());
     QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(u'\n')));
   }
 
