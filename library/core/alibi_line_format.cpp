@@ -1,7 +1,9 @@
 #include "core/alibi_line_format.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <stdexcept>
 
 #include "core/text_numbers.h"
@@ -10,14 +12,57 @@
 namespace zefo {
 namespace {
 
-// Cuts the text before the next ';' off `rest`; without a ';' the field is
-// empty and `rest` stays for the fields after it.
-std::string_view NextField(std::string_view& rest) {
-  const auto separator = rest.find(';');
-  if (separator == std::string_view::npos) return {};
-  const auto field = rest.substr(0, separator);
-  rest.remove_prefix(separator + 1);
-  return field;
+// Every record line has this many fields before its stability field, each
+// ended by ';'.
+constexpr std::size_t kSeparatedFields = 11;
+
+// The fields before the stability field, and what is left for it. The line
+// is scanned once; a field past the last ';' is empty and leaves the rest of
+// the line to the stability field.
+struct SplitLine {
+  std::array<std::string_view, kSeparatedFields> fields{};
+  std::string_view rest;
+};
+
+// The bytes of `word` that are ';', each marked by its top bit, found for
+// eight bytes at once without a carry from one byte into the next.
+std::uint64_t SeparatorBytes(std::uint64_t word) {
+  constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7FULL;
+  const std::uint64_t differing = word ^ 0x3B3B3B3B3B3B3B3BULL;
+  return ~(((differing & kLowBits) + kLowBits) | differing | kLowBits);
+}
+
+SplitLine SplitRecordLine(std::string_view line) {
+  SplitLine split;
+  std::size_t found = 0;
+  std::size_t fieldStart = 0;
+  const auto endField = [&](std::size_t separator) {
+    split.fields[found++] = line.substr(fieldStart, separator - fieldStart);
+    fieldStart = separator + 1;
+  };
+  std::size_t at = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // The first byte of a word is its lowest: the marks come in line order.
+    for (; at + 8 <= line.size() && found < kSeparatedFields; at += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, line.data() + at, sizeof word);
+      for (auto marks = SeparatorBytes(word); marks != 0 && found < kSeparatedFields; marks &= marks - 1) {
+        endField(at + static_cast<std::size_t>(std::countr_zero(marks)) / 8);
+      }
+    }
+  }
+  for (; at < line.size() && found < kSeparatedFields; ++at) {
+    if (line[at] == ';') endField(at);
+  }
+  split.rest = line.substr(fieldStart);
+  return split;
+}
+
+// The stability field: a whole number between blanks and control
+// characters; a lone digit, as the scale writes it, is read at once.
+std::optional<std::int64_t> StabilityOf(std::string_view text) {
+  if (text.size() == 1 && text[0] >= '0' && text[0] <= '9') return text[0] - '0';
+  return ParseWholeNumber(text);
 }
 
 // The usual mass, a few digits with a point and nothing of an exponent,
@@ -73,24 +118,26 @@ std::string_view WithoutLineEnd(std::string_view line) {
 }  // namespace
 
 AlibiRecordFields ParseAlibiRecordLine(std::string_view line) {
+  const SplitLine split = SplitRecordLine(line);
+  const auto& fields = split.fields;
   AlibiRecordFields record;
-  std::string_view rest = line;
-  record.recordNumber = LeadingInteger64(NextField(rest));
-  record.date = NextField(rest);
-  record.time = NextField(rest);
-  record.number = LeadingInteger(NextField(rest));
-  record.userId = NextField(rest);
-  record.productId = NextField(rest);
-  record.net = MassOf(NextField(rest));
-  record.gross = MassOf(NextField(rest));
-  record.tare = MassOf(NextField(rest));
-  record.unit = UnitCodeOfText(NextField(rest));
-  record.decimals = static_cast<std::int16_t>(LeadingInteger(NextField(rest)));
+  record.recordNumber = LeadingInteger64(fields[0]);
+  record.date = fields[1];
+  record.time = fields[2];
+  record.number = LeadingInteger(fields[3]);
+  record.userId = fields[4];
+  record.productId = fields[5];
+  record.net = MassOf(fields[6]);
+  record.gross = MassOf(fields[7]);
+  record.tare = MassOf(fields[8]);
+  record.unit = UnitCodeOfText(fields[9]);
+  record.decimals = static_cast<std::int16_t>(LeadingInteger(fields[10]));
+  const std::string_view rest = split.rest;
   std::size_t begin = 0;
   std::size_t end = rest.size();
   while (begin < end && static_cast<unsigned char>(rest[begin]) <= ' ') ++begin;
   while (end > begin && static_cast<unsigned char>(rest[end - 1]) <= ' ') --end;
-  const auto stability = ParseWholeNumber(rest.substr(begin, end - begin));
+  const auto stability = StabilityOf(rest.substr(begin, end - begin));
   if (!stability) {
     throw std::invalid_argument("record " + std::to_string(record.recordNumber) + ": stability field '" +
                                 std::string(rest.substr(begin, end - begin)) + "' is not a whole number");

@@ -33,24 +33,28 @@ const char* CInterfejs::GetParameter(const char* name) {
 bool CInterfejs::ReadLine(std::string& out, int& maxBytes, unsigned timeoutMs) {
   const int wanted = maxBytes;
   int received = 0;
-  std::string accumulated;
   bool complete = false;
+  // The first piece goes straight into `out`, whose buffer a reader passes
+  // again and again; only a line that comes in pieces needs another.
+  out.clear();
+  std::string piece;
   const auto deadline = DeadlineAfter(timeoutMs);
   do {
-    std::string chunk;
+    std::string& chunk = out.empty() ? out : piece;
     int count = wanted - received;
     Receive(chunk, count);
-    if (count > 0) {
-      received += count;
-      accumulated += chunk;
-      const auto size = accumulated.size();
-      if (size >= 2 && accumulated[size - 2] == '\r' && accumulated[size - 1] == '\n') {
-        complete = true;
-        break;
-      }
+    if (count <= 0) {
+      chunk.clear();
+      continue;
+    }
+    received += count;
+    if (&chunk == &piece) out += piece;
+    const auto size = out.size();
+    if (size >= 2 && out[size - 2] == '\r' && out[size - 1] == '\n') {
+      complete = true;
+      break;
     }
   } while (Clock::now() < deadline && received < wanted);
-  out = std::move(accumulated);
   return complete;
 }
 

@@ -20,8 +20,7 @@ void RecordLines::Append(std::string_view line) {
   }
   Block& block = blocks_.back();
   std::memcpy(block.bytes.get() + block.used, line.data(), line.size());
-  lines_.push_back({static_cast<std::uint32_t>(blocks_.size() - 1), static_cast<std::uint32_t>(block.used),
-                    static_cast<std::uint32_t>(line.size())});
+  lines_.push_back({static_cast<std::uint32_t>(blocks_.size() - 1), static_cast<std::uint32_t>(block.used)});
   block.used += line.size();
 }
 
@@ -33,7 +32,9 @@ std::size_t RecordLines::Size() const {
 std::string RecordLines::At(std::size_t index) const {
   std::lock_guard lock(mutex_);
   const Line& line = lines_.at(index);
-  return {blocks_[line.block].bytes.get() + line.offset, line.length};
+  const bool nextInBlock = index + 1 < lines_.size() && lines_[index + 1].block == line.block;
+  const std::size_t end = nextInBlock ? lines_[index + 1].offset : blocks_[line.block].used;
+  return {blocks_[line.block].bytes.get() + line.offset, end - line.offset};
 }
 
 }  // namespace zefo

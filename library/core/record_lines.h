@@ -29,10 +29,12 @@ class RecordLines {
     std::size_t capacity = 0;
     std::size_t used = 0;
   };
+  // Where a line starts; it ends where the next line of its block starts,
+  // or at the block's used end. Eight bytes a line: a million lines' entries
+  // weigh 8 MB, not 12.
   struct Line {
     std::uint32_t block;
     std::uint32_t offset;
-    std::uint32_t length;
   };
 
   mutable std::mutex mutex_;  // guards blocks_ and lines_

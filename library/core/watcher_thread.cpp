@@ -41,25 +41,31 @@ void WatcherThread::Execute() {
 }
 
 void WatcherThread::RunCommand(LineBuffer& buffer, int timeLeft) {
+  // Kept from slice to slice, so that reading a line allocates nothing.
+  std::string slice;
   for (;;) {
     if (thread_.StopRequested()) {
       Abandon();
       return;
     }
     const auto sliceStart = Clock::now();
-    std::string slice;
     int maxBytes = kSliceBytes;
     transport_.ReadLine(slice, maxBytes, kSliceMs);
-    buffer.bytes += slice;
+    const bool arrived = !slice.empty();
+    if (buffer.bytes.empty()) {
+      buffer.bytes.swap(slice);
+    } else {
+      buffer.bytes += slice;
+    }
     if (HandOnLines(buffer, timeLeft)) return;
     if (buffer.bytes.size() > kLineLimit) {
       buffer = {};
       Abandon();
       return;
     }
-    if (slice.empty()) WaitOutSlice(sliceStart);
+    if (!arrived) WaitOutSlice(sliceStart);
     // No limit, or bytes arrived (even without a whole line): keep listening.
-    if (timeLeft == 0 || !slice.empty()) continue;
+    if (timeLeft == 0 || arrived) continue;
     timeLeft -= kSliceMs;
     if (timeLeft <= 0) {
       try {
@@ -76,7 +82,8 @@ bool WatcherThread::HandOnLines(LineBuffer& buffer, int& timeLeft) {
   bool finished = false;
   std::size_t lineEnd;
   while (!finished && (lineEnd = buffer.bytes.find("\r\n", buffer.start)) != std::string::npos) {
-    const std::string line = buffer.bytes.substr(buffer.start, lineEnd + 2 - buffer.start);
+    std::string& line = buffer.line;
+    line.assign(buffer.bytes, buffer.start, lineEnd + 2 - buffer.start);
     buffer.start = lineEnd + 2;
     try {
       finished = handler_.OnReplyLine(line, timeLeft);

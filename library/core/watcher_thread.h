@@ -47,6 +47,7 @@ class WatcherThread {
   struct LineBuffer {
     std::string bytes;
     std::size_t start = 0;
+    std::string line;  // the line handed on; its buffer serves line after line
   };
 
   void Execute();

@@ -47,7 +47,8 @@ enum class SocketKind { tcp, udp };
 //
 // Thread-safety: Wake may be called from any thread while another waits or
 // receives; everything else belongs to one thread at a time, and Close only
-// after the waiting thread has ended.
+// after the waiting thread has ended. Once woken, the socket receives no
+// more: it is about to close.
 class NetSocket {
  public:
   enum class ReceiveStatus {
@@ -91,7 +92,12 @@ class NetSocket {
   WaitEnd Wait(bool watchSocket, std::optional<std::chrono::milliseconds> limit);
   bool WaitReadable(bool watchSocket) { return Wait(watchSocket, std::nullopt) == WaitEnd::readable; }
   void Wake();
+  // Takes what is waiting, without waiting.
   Received ReceiveFrom(char* buffer, std::size_t size);
+  // Waits up to `limit` in the receive itself (one system call where Wait
+  // and ReceiveFrom make two); status nothing when the time passed or Wake
+  // ended the wait.
+  Received ReceiveWithin(char* buffer, std::size_t size, std::chrono::milliseconds limit);
 
   void Close();
 
@@ -102,8 +108,12 @@ class NetSocket {
   std::uintptr_t wakeSocket_ = ~std::uintptr_t{0};
   std::unique_ptr<WinsockUse> winsock_;
 #else
+  Received Receive(char* buffer, std::size_t size, bool wait);
+
   int fd_ = -1;
   int wakeFd_ = -1;
+  // The receive time-out last set for ReceiveWithin; zero: none set yet.
+  std::chrono::milliseconds receiveLimit_{0};
 #endif
   SocketKind kind_ = SocketKind::tcp;
 };

@@ -195,14 +195,38 @@ void NetSocket::Wake() {
   const std::uint64_t one = 1;
   // A full counter still wakes every waiter, so the result does not matter.
   [[maybe_unused]] const ssize_t written = write(wakeFd_, &one, sizeof one);
+  // A receive blocked in ReceiveWithin watches no wake-up: shutting the
+  // receiving side ends it (an unconnected UDP socket reports ENOTCONN, and
+  // is shut all the same).
+  shutdown(fd_, SHUT_RD);
 }
 
-NetSocket::Received NetSocket::ReceiveFrom(char* buffer, std::size_t size) {
+NetSocket::Received NetSocket::ReceiveFrom(char* buffer, std::size_t size) { return Receive(buffer, size, false); }
+
+NetSocket::Received NetSocket::ReceiveWithin(char* buffer, std::size_t size, std::chrono::milliseconds limit) {
+  if (limit <= std::chrono::milliseconds(0)) return Receive(buffer, size, false);
+  if (limit != receiveLimit_) {
+    // Set only when it changes: a reader asks with the same limit again and again.
+    timeval time{};
+    time.tv_sec = static_cast<time_t>(limit.count() / 1000);
+    time.tv_usec = static_cast<suseconds_t>(limit.count() % 1000 * 1000);
+    if (setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &time, sizeof time) != 0) {
+      Received received;
+      received.status = ReceiveStatus::failed;
+      received.failure = FailureFrom(errno);
+      return received;
+    }
+    receiveLimit_ = limit;
+  }
+  return Receive(buffer, size, true);
+}
+
+NetSocket::Received NetSocket::Receive(char* buffer, std::size_t size, bool wait) {
   Received received;
   sockaddr_in sender{};
   socklen_t senderLength = sizeof sender;
   // Datagrams report their full length, so that callers can tell a cut one.
-  const int flags = MSG_DONTWAIT | (kind_ == SocketKind::udp ? MSG_TRUNC : 0);
+  const int flags = (wait ? 0 : MSG_DONTWAIT) | (kind_ == SocketKind::udp ? MSG_TRUNC : 0);
   ssize_t length;
   do {
     length = recvfrom(fd_, buffer, size, flags, reinterpret_cast<sockaddr*>(&sender), &senderLength);
@@ -228,6 +252,7 @@ void NetSocket::Close() {
   if (wakeFd_ >= 0) close(wakeFd_);
   fd_ = -1;
   wakeFd_ = -1;
+  receiveLimit_ = std::chrono::milliseconds(0);
 }
 
 }  // namespace zefo

@@ -237,6 +237,13 @@ void NetSocket::Wake() {
   ::send(Native(wakeSocket_), &one, 1, 0);
 }
 
+// Winsock has no receive that a wake-up ends, so the wait stays a select
+// over the socket and the wake-up socket.
+NetSocket::Received NetSocket::ReceiveWithin(char* buffer, std::size_t size, std::chrono::milliseconds limit) {
+  if (limit > std::chrono::milliseconds(0) && Wait(true, limit) != WaitEnd::readable) return Received{};
+  return ReceiveFrom(buffer, size);
+}
+
 NetSocket::Received NetSocket::ReceiveFrom(char* buffer, std::size_t size) {
   Received received;
   const SOCKET socket = Native(socket_);

@@ -245,10 +245,10 @@ bool CEthernet::Receive(std::string& out, int& count) {
     count = 0;
     return false;
   }
-  out = received_.Take(ReceiveBuffer::kEverything, std::chrono::milliseconds(0));
+  received_.Take(out, ReceiveBuffer::kEverything, std::chrono::milliseconds(0));
   if (out.empty()) {
     const bool readHere = ReadDirectly(kReceiveWait);
-    out = received_.Take(ReceiveBuffer::kEverything, readHere ? std::chrono::milliseconds(0) : kReceiveWait);
+    received_.Take(out, ReceiveBuffer::kEverything, readHere ? std::chrono::milliseconds(0) : kReceiveWait);
   }
   count = static_cast<int>(out.size());
   return count > 0;
@@ -260,11 +260,10 @@ bool CEthernet::ReadDirectly(std::chrono::milliseconds wait) {
   if (!MayReadDirectly() || !readTurn_.BeginDirectRead()) return false;
   const auto deadline = Clock::now() + wait;
   std::array<char, ReceiverThread::kBufferSize> buffer;
-  for (auto left = wait; left > std::chrono::milliseconds(0);
+  // Close wakes a receive waiting here and clears connected_ first.
+  for (auto left = wait; left > std::chrono::milliseconds(0) && connected_.load();
        left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now())) {
-    if (socket_.Wait(true, left) != NetSocket::WaitEnd::readable) break;
-    const Block block = ReceiveBlock(buffer.data(), buffer.size());
-    if (block != Block::none) break;
+    if (ReceiveBlock(buffer.data(), buffer.size(), left) != Block::none) break;
   }
   readTurn_.EndDirectRead();
   return true;
@@ -275,7 +274,7 @@ void CEthernet::DiscardReceived() {
   // With the receive thread aside, what arrived may still wait in the socket.
   if (!MayReadDirectly() || !readTurn_.BeginDirectRead()) return;
   std::array<char, ReceiverThread::kBufferSize> buffer;
-  while (ReceiveBlock(buffer.data(), buffer.size()) == Block::kept) {
+  while (ReceiveBlock(buffer.data(), buffer.size(), std::chrono::milliseconds(0)) == Block::kept) {
   }
   received_.Clear();
   readTurn_.EndDirectRead();
@@ -283,8 +282,10 @@ void CEthernet::DiscardReceived() {
 
 void CEthernet::LogSocketError() { AppendEthLogEntry(lastErrorCode_.load()); }
 
-CEthernet::Block CEthernet::ReceiveBlock(char* buffer, std::size_t size) {
-  const NetSocket::Received received = socket_.ReceiveFrom(buffer, size);
+CEthernet::Block CEthernet::ReceiveBlock(char* buffer, std::size_t size, std::chrono::milliseconds wait) {
+  const NetSocket::Received received = socket_.ReceiveWithin(buffer, size, wait);
+  // Once Close has woken the socket it reads as shut: that is no news.
+  if (received.status != NetSocket::ReceiveStatus::data && !connected_.load()) return Block::connectionEnded;
   switch (received.status) {
     case NetSocket::ReceiveStatus::data:
       if (received.length == 0 || !Accepts(received.from)) return Block::none;

@@ -74,11 +74,11 @@ class CEthernet final : public CInterfejs {
   std::string ReadFirmwareVersion();
   std::string ResponderListText();
 
-  // Receives one block from the socket into `buffer` and keeps it in
-  // received_ when Accepts it; connectionEnded when the TCP peer closed or
-  // broke the connection.
+  // Receives one block from the socket into `buffer`, waiting up to `wait`
+  // for it, and keeps it in received_ when Accepts it; connectionEnded when
+  // the TCP peer closed or broke the connection, or Close woke the socket.
   enum class Block { kept, none, connectionEnded };
-  Block ReceiveBlock(char* buffer, std::size_t size);
+  Block ReceiveBlock(char* buffer, std::size_t size, std::chrono::milliseconds wait);
   // A block is kept unless it is a unicast UDP datagram from someone else.
   bool Accepts(const Ipv4Endpoint& sender) const;
   // In broadcast mode every UDP sender is noted as a responder.

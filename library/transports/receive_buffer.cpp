@@ -1,27 +1,33 @@
 #include "transports/receive_buffer.h"
 
 #include <algorithm>
-#include <iterator>
-#include <utility>
 
 namespace zefo {
 
 void ReceiveBuffer::Append(std::string_view bytes) {
   {
     std::lock_guard lock(mutex_);
-    std::copy_if(bytes.begin(), bytes.end(), std::back_inserter(bytes_), [](char c) { return c != '\0'; });
+    for (auto zero = bytes.find('\0'); zero != std::string_view::npos; zero = bytes.find('\0')) {
+      bytes_.append(bytes.substr(0, zero));
+      bytes.remove_prefix(zero + 1);
+    }
+    bytes_.append(bytes);
   }
   dataArrived_.notify_all();
 }
 
-std::string ReceiveBuffer::Take(std::size_t most, std::chrono::milliseconds wait) {
+void ReceiveBuffer::Take(std::string& out, std::size_t most, std::chrono::milliseconds wait) {
+  out.clear();
   std::unique_lock lock(mutex_);
-  if (most == 0) return {};
+  if (most == 0) return;
   if (wait > std::chrono::milliseconds(0)) dataArrived_.wait_for(lock, wait, [this] { return bytes_.size() > taken_; });
   const std::size_t waiting = bytes_.size() - taken_;
-  if (taken_ == 0 && most >= waiting) return std::exchange(bytes_, {});
+  if (taken_ == 0 && most >= waiting) {
+    out.swap(bytes_);
+    return;
+  }
   const std::size_t count = std::min(most, waiting);
-  std::string front = bytes_.substr(taken_, count);
+  out.assign(bytes_, taken_, count);
   taken_ += count;
   // Taking from the front moves nothing until the taken part outweighs
   // the rest: a large burst read in small pieces costs linear time.
@@ -32,7 +38,6 @@ std::string ReceiveBuffer::Take(std::size_t most, std::chrono::milliseconds wait
     bytes_.erase(0, taken_);
     taken_ = 0;
   }
-  return front;
 }
 
 void ReceiveBuffer::Clear() {

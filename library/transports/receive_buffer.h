@@ -19,9 +19,11 @@ class ReceiveBuffer {
   // Adds the bytes without their zero bytes (line noise, never the scale's
   // data) and wakes a waiting Take.
   void Append(std::string_view bytes);
-  // At most `most` bytes from the front. Waits up to `wait` for bytes only
-  // when none are there.
-  std::string Take(std::size_t most, std::chrono::milliseconds wait);
+  // Replaces `out` with at most `most` bytes from the front. Waits up to
+  // `wait` for bytes only when none are there. Taking everything trades
+  // buffers with `out`: a reader that passes the same string each time
+  // makes the two strings take turns, and nothing is allocated or copied.
+  void Take(std::string& out, std::size_t most, std::chrono::milliseconds wait);
   void Clear();
 
  private:

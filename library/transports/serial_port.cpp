@@ -195,7 +195,7 @@ bool CSerialPort::Receive(std::string& out, int& count) {
     count = 0;
     return false;
   }
-  out = received_.Take(wanted > 0 ? static_cast<std::size_t>(wanted) : 0, kReceiveWait);
+  received_.Take(out, wanted > 0 ? static_cast<std::size_t>(wanted) : 0, kReceiveWait);
   count = static_cast<int>(out.size());
   return count == wanted;
 }

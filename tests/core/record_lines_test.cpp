@@ -27,5 +27,17 @@ TEST(RecordLines, KeepsEveryLineAcrossBlocksAndOverlongLines) {
   EXPECT_EQ(lines.At(0), "");
 }
 
+// A line's length is where the next one starts: empty lines, a line that
+// fills its block to the last byte and the first line of a new block must
+// each keep their own length.
+TEST(RecordLines, EveryLineKeepsItsLengthWhereverItEnds) {
+  constexpr std::size_t kBlock = 1 << 20;
+  const std::vector<std::string> sent = {"", "a\r\n", "", "", std::string(kBlock - 3, 'f'), "", "b\r\n", ""};
+  RecordLines lines;
+  for (const auto& line : sent) lines.Append(line);
+  ASSERT_EQ(lines.Size(), sent.size());
+  for (std::size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(lines.At(i), sent[i]) << "line " << i;
+}
+
 }  // namespace
 }  // namespace zefo

@@ -125,9 +125,58 @@ TEST(AlibiRecordLine, MassesReadExactlyAsTheGeneralConversionReadsThem) {
   EXPECT_EQ(differing, 0);
 }
 
+// The fields are found eight bytes at a time: a separator in any place of a
+// word, and bytes that differ from ';' in one bit, must split as they should.
+TEST(AlibiRecordLine, FieldsOfEveryWidthComeBackWhole) {
+  for (std::size_t width = 0; width <= 20; ++width) {
+    for (const char filler : {'d', ':', '<', '\xBB', '{', '\x80'}) {
+      const std::string text(width, filler);
+      const std::string line = "12;" + text + ";t" + text + ";5;u" + text + ";" + text + "p;1.5;2;0.5;kg;3;1\r\n";
+      SCOPED_TRACE(testing::Message() << "width " << width << ", filler 0x" << std::hex
+                                      << static_cast<int>(static_cast<unsigned char>(filler)));
+      const auto record = ParseAlibiRecordLine(line);
+      EXPECT_EQ(record.recordNumber, 12);
+      EXPECT_EQ(record.date, text);
+      EXPECT_EQ(record.time, "t" + text);
+      EXPECT_EQ(record.number, 5);
+      EXPECT_EQ(record.userId, "u" + text);
+      EXPECT_EQ(record.productId, text + "p");
+      EXPECT_EQ(record.gross, 2.0f);
+      EXPECT_EQ(record.unit, 4);
+      EXPECT_EQ(record.decimals, 3);
+      EXPECT_TRUE(record.stable);
+    }
+  }
+}
+
+struct StabilityCase {
+  const char* name;
+  const char* lastField;  // after the decimals field's ';'
+  bool stable;
+};
+
+class AlibiStabilityField : public testing::TestWithParam<StabilityCase> {};
+
+TEST_P(AlibiStabilityField, ReadsAsAWholeNumber) {
+  const auto record = ParseAlibiRecordLine(std::string("7;d;t;0;u;p;1;1;0;kg;3;") + GetParam().lastField);
+  EXPECT_EQ(record.stable, GetParam().stable);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AlibiRecordLine, AlibiStabilityField,
+    testing::Values(StabilityCase{"One", "1\r\n", true}, StabilityCase{"Zero", "0\r\n", false},
+                    StabilityCase{"ZeroWithoutLineEnd", "0", false}, StabilityCase{"Ten", "10\r\n", true},
+                    StabilityCase{"NegativeOne", "-1\r\n", true}, StabilityCase{"SignedZero", "+0\r\n", false},
+                    StabilityCase{"BetweenBlanksAndTabs", " \t1 \t\r\n", true},
+                    StabilityCase{"ZeroBetweenBlanks", "  0  \r\n", false}),
+    [](const testing::TestParamInfo<StabilityCase>& tested) { return std::string(tested.param.name); });
+
 TEST(AlibiRecordLine, UnreadableStabilityIsAnError) {
   EXPECT_THROW(ParseAlibiRecordLine("7;d;t;0;u;p;1;1;0;kg;3;\r\n"), std::invalid_argument);
   EXPECT_THROW(ParseAlibiRecordLine("7;d;t\r\n"), std::invalid_argument);
+  // A separator too many leaves two fields to the last one.
+  EXPECT_THROW(ParseAlibiRecordLine("7;d;t;0;u;p;1;1;0;kg;3;1;1\r\n"), std::invalid_argument);
+  EXPECT_THROW(ParseAlibiRecordLine("7;d;t;0;u;p;1;1;0;kg;3;x\r\n"), std::invalid_argument);
 }
 
 TEST(AlibiHeader, ValueBetweenColonAndLineEnd) {
