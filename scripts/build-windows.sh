@@ -3,7 +3,8 @@
 # ZEFOScale.dll (its one export checked), the library's hardware-free tests
 # and a ZIP of the library. With --test it also runs them under Wine, and
 # whole alibi reads against the virtual scale built for Linux in
-# build-windows-linux/.
+# build-windows-linux/, or in the Linux build folder named by
+# ZEFO_LINUX_BUILD (the test stages pass the one they built already).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -48,8 +49,11 @@ fi
 (cd build-windows && cpack -G ZIP >/dev/null && ls ZEFOScale-*.zip)
 
 if [ "${1:-}" = --test ]; then
-  cmake -S . -B build-windows-linux -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEFO_BUILD_MANAGER=OFF \
-    -DZEFO_BUILD_BENCH=OFF >/dev/null
-  ninja -C build-windows-linux -j 2 zefoscale-sim alibi_dump
-  bash tests/windows/wine_test.sh build-windows build-windows-linux
+  linux_build=${ZEFO_LINUX_BUILD:-build-windows-linux}
+  if [ ! -f "$linux_build/CMakeCache.txt" ]; then
+    cmake -S . -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEFO_BUILD_MANAGER=OFF \
+      -DZEFO_BUILD_BENCH=OFF >/dev/null
+  fi
+  ninja -C "$linux_build" -j 2 zefoscale-sim alibi_dump
+  bash tests/windows/wine_test.sh build-windows "$linux_build"
 fi

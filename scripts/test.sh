@@ -37,7 +37,7 @@ stage "tests under the address sanitizer" build-address 600 "" \
 stage "tests under the thread sanitizer" build-thread 600 "" \
   -DCMAKE_BUILD_TYPE=Debug -DZEFO_SANITIZE=thread -DZEFO_BUILD_MANAGER=OFF -DZEFO_BUILD_BENCH=OFF
 start=$SECONDS
-bash scripts/build-windows.sh --test
+ZEFO_LINUX_BUILD=build-release bash scripts/build-windows.sh --test
 echo "== Windows build under Wine: passed in $((SECONDS - start)) s"
 start=$SECONDS
 bash scripts/fuzz.sh 10
