@@ -23,6 +23,10 @@ const WindowTextEntry kWindowTexts[] = {
     {u"exported", u"Zapisano wierszy: %1 do pliku %2", u"%1 rows written to %2"},
     {u"usbDetectionFailed", u"Nie udało się wykryć urządzeń USB:", u"USB devices could not be detected:"},
     {u"serialDetectionFailed", u"Nie udało się wykryć portów COM:", u"COM ports could not be detected:"},
+    {u"archived", u"Zarchiwizowano nowych rekordów: %1, znanych już: %2", u"%1 new records archived, %2 already known"},
+    {u"archiveConflicts", u", innych niż zarchiwizowane (konflikty): %1",
+     u", %1 differing from the archived ones (conflicts)"},
+    {u"archiveFailed", u"Nie udało się zarchiwizować rekordów.", u"The records could not be archived."},
 };
 
 }  // namespace

@@ -232,6 +232,8 @@ class TMainForm : public QMainWindow {
   void FillRecords(std::int64_t count);
   void ContinueFill();
   void FinishFill();
+  // Archives the finished read's records (main_form_archive.cpp).
+  void ArchiveFinishedRead();
   // Ends the read as failed; the reason goes to the status panel's tooltip.
   void FailRead(const QString& reason);
   void ShowReadFailure(const QString& what, const QString& reason);

@@ -289,6 +289,7 @@ void TMainForm::FinishFill() {
   // Sized from the rows in view (Qt samples a bounded number), not all of them.
   DBGrid1->resizeColumnsToContents();
   HandleReadStatus(kAlibiListingComplete);
+  ArchiveFinishedRead();
   if (unreadable > 0) {
     // The other records are in the table; the user learns what is missing.
     StatusPanel0->setToolTip(lastError);

@@ -17,6 +17,7 @@
 #include "cli_errors.h"
 #include "cli_options.h"
 #include "commands.h"
+#include "library_read.h"
 #include "output_file.h"
 #include "record_output.h"
 
@@ -217,22 +218,9 @@ int UseArchive(CZEFOScaleInterface&, const CliOptions& options) {
   }
 }
 
-std::string ArchiveCompleteRead(CZEFOScaleInterface& scale, const DeviceInfo& info, std::int64_t count) {
-  ReadToArchive read;
-  read.scale = {info.type == nullptr ? QString() : QString::fromLocal8Bit(info.type), info.serialNumber};
-  read.columnHeader = info.info5 == nullptr ? QString() : QString::fromLocal8Bit(info.info5);
-  read.station = ThisStation();
-  read.records.reserve(static_cast<std::size_t>(count));
+std::string ArchiveCompleteRead(CZEFOScaleInterface& scale, std::int64_t count) {
   std::int64_t unreadable = 0;
-  for (std::int64_t index = count; index >= 1; --index) {
-    try {
-      read.records.push_back(ArchiveRecordOf(scale.GetAlibiRecord(index)));
-    } catch (const std::invalid_argument&) {
-      ++unreadable;
-    } catch (const std::out_of_range&) {
-      ++unreadable;
-    }
-  }
+  const ReadToArchive read = ReadFromLibrary(scale, count, unreadable);
   std::unique_ptr<ArchiveDatabase> archive = OpenArchive();
   ImportCounts counts;
   try {

@@ -217,7 +217,7 @@ int ReadAlibiMemory(CZEFOScaleInterface& scale, const CliOptions& options) {
   if (complete) {
     output.Commit();
     if (read.format == RecordFormat::Csv && !output.ToStandardOutput()) WriteCsvChecksum(output.Target());
-    if (read.archive) Say(options, ArchiveCompleteRead(scale, info, stored));
+    if (read.archive) Say(options, ArchiveCompleteRead(scale, stored));
     if (written.unreadable > 0) {
       throw FailedError(std::to_string(written.unreadable) + " of " + std::to_string(stored) +
                         " records could not be read (" + written.lastError + "); the other " +
