@@ -74,6 +74,54 @@ qlonglong StartImport(ArchiveDatabase& database, qlonglong scaleId, const ReadTo
   return query.value(0).toLongLong();
 }
 
+constexpr qsizetype kRecordColumns = 18;
+// Rows per statement: one statement per row costs most of an import's time.
+// 64 rows are 1152 values, well within SQLite's and PostgreSQL's limits.
+constexpr qsizetype kRowsPerStatement = 64;
+
+QString InsertStatement(qsizetype rows) {
+  QString sql = QStringLiteral(
+      "INSERT INTO records (scale_id, position, import_id, record_number, record_date, record_time, number, "
+      "user_id, product_id, net, gross, tare, unit, decimals, stable, conflict, content_digest, link) VALUES ");
+  for (qsizetype row = 0; row < rows; ++row) {
+    if (row > 0) sql += QStringLiteral(", ");
+    sql += QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  }
+  return sql;
+}
+
+// Inserts records several rows to a statement, in the order added.
+class RecordInserter {
+ public:
+  explicit RecordInserter(ArchiveDatabase& database)
+      : database_(database), full_(database.Prepare(InsertStatement(kRowsPerStatement))) {
+    values_.reserve(kRecordColumns * kRowsPerStatement);
+  }
+
+  void Add(std::initializer_list<QVariant> row) {
+    values_.append(row);
+    if (values_.size() == kRecordColumns * kRowsPerStatement) Insert(full_);
+  }
+
+  // Inserts the rows still waiting.
+  void Finish() {
+    if (values_.isEmpty()) return;
+    QSqlQuery rest = database_.Prepare(InsertStatement(values_.size() / kRecordColumns));
+    Insert(rest);
+  }
+
+ private:
+  void Insert(QSqlQuery& statement) {
+    for (qsizetype i = 0; i < values_.size(); ++i) statement.bindValue(static_cast<int>(i), values_[i]);
+    ArchiveDatabase::Run(statement);
+    values_.clear();
+  }
+
+  ArchiveDatabase& database_;
+  QSqlQuery full_;
+  QVariantList values_;
+};
+
 }  // namespace
 
 QString ThisStation() { return QSysInfo::machineHostName(); }
@@ -84,10 +132,7 @@ ImportCounts ArchiveRead(ArchiveDatabase& database, const ReadToArchive& read) {
   QHash<QString, QByteArrayList> archived = ArchivedKeys(database, scale.id);
   const qlonglong importId = StartImport(database, scale.id, read);
 
-  QSqlQuery insert = database.Prepare(QStringLiteral(
-      "INSERT INTO records (scale_id, position, import_id, record_number, record_date, record_time, number, "
-      "user_id, product_id, net, gross, tare, unit, decimals, stable, conflict, content_digest, link) "
-      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+  RecordInserter insert(database);
   ImportCounts counts;
   for (const ArchiveRecord& record : read.records) {
     const QByteArray canonical = CanonicalText(record);
@@ -101,27 +146,14 @@ ImportCounts ArchiveRead(ArchiveDatabase& database, const ReadToArchive& read) {
     digests.append(digest);
     scale.lastLink = NextLink(scale.lastLink, canonical);
     ++scale.recordCount;
-    insert.bindValue(0, scale.id);
-    insert.bindValue(1, scale.recordCount);
-    insert.bindValue(2, importId);
-    insert.bindValue(3, static_cast<qlonglong>(record.recordNumber));
-    insert.bindValue(4, Bound(record.date));
-    insert.bindValue(5, Bound(record.time));
-    insert.bindValue(6, record.number);
-    insert.bindValue(7, Bound(record.userId));
-    insert.bindValue(8, Bound(record.productId));
-    insert.bindValue(9, static_cast<double>(record.net));
-    insert.bindValue(10, static_cast<double>(record.gross));
-    insert.bindValue(11, static_cast<double>(record.tare));
-    insert.bindValue(12, record.unit);
-    insert.bindValue(13, static_cast<int>(record.decimals));
-    insert.bindValue(14, record.stable ? 1 : 0);
-    insert.bindValue(15, conflict ? 1 : 0);
-    insert.bindValue(16, QString::fromLatin1(digest));
-    insert.bindValue(17, QString::fromLatin1(scale.lastLink));
-    ArchiveDatabase::Run(insert);
+    insert.Add({scale.id, scale.recordCount, importId, static_cast<qlonglong>(record.recordNumber), Bound(record.date),
+                Bound(record.time), record.number, Bound(record.userId), Bound(record.productId),
+                static_cast<double>(record.net), static_cast<double>(record.gross), static_cast<double>(record.tare),
+                record.unit, static_cast<int>(record.decimals), record.stable ? 1 : 0, conflict ? 1 : 0,
+                QString::fromLatin1(digest), QString::fromLatin1(scale.lastLink)});
     ++(conflict ? counts.conflicting : counts.added);
   }
+  insert.Finish();
 
   QSqlQuery updateScale =
       database.Prepare(QStringLiteral("UPDATE scales SET record_count = ?, last_link = ? WHERE id = ?"));
