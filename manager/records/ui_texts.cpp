@@ -27,6 +27,7 @@ const WindowTextEntry kWindowTexts[] = {
     {u"archiveConflicts", u", innych niż zarchiwizowane (konflikty): %1",
      u", %1 differing from the archived ones (conflicts)"},
     {u"archiveFailed", u"Nie udało się zarchiwizować rekordów.", u"The records could not be archived."},
+    {u"archiving", u"Archiwizowanie rekordów…", u"Archiving the records…"},
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QTimeEdit>
 #include <QToolButton>
 
+#include "archive_worker.h"
 #include "connect_attempt.h"
 #include "flag_icons.h"
 #include "message_presenter.h"
@@ -51,6 +52,8 @@ TMainForm::~TMainForm() {
   // the globals are cleared.
   connectAttempt_.reset();
   library_.reset();
+  // Waits for an archiving still running, whose records would be lost.
+  archiveWorker_.reset();
   if (MainForm == this) {
     MainForm = nullptr;
     ScaleInterface = nullptr;

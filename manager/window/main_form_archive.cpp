@@ -1,12 +1,13 @@
 // Archiving the records of every read that ended well (a setting, on by
-// default), with the note of what was new in the status bar.
+// default), with the note of what was new in the status bar. The records
+// are taken from the library here, so that a next read cannot change them;
+// the archive is written on the worker's thread.
 #include <QLabel>
 #include <QSettings>
 #include <exception>
 
-#include "archive_database.h"
-#include "archive_import.h"
 #include "archive_settings.h"
+#include "archive_worker.h"
 #include "library_read.h"
 #include "main_form.h"
 #include "message_presenter.h"
@@ -17,20 +18,36 @@ void TMainForm::ArchiveFinishedRead() {
   const QString archiveAfterRead =
       QLatin1String(archive_keys::kGroup) + u'/' + QLatin1String(archive_keys::kArchiveAfterRead);
   if (!settings.value(archiveAfterRead, true).toBool()) return;
+  ArchiveOutcome failure;
   try {
     std::int64_t unreadable = 0;
-    const ReadToArchive read = ReadFromLibrary(*ScaleInterface, ExpectedRecords, unreadable);
-    ArchiveDatabase archive(LoadArchiveSettings(settings));
-    const ImportCounts counts = ArchiveRead(archive, read);
-    QString note = WindowText(u"archived").arg(counts.added).arg(counts.known);
-    if (counts.conflicting > 0) note += WindowText(u"archiveConflicts").arg(counts.conflicting);
-    StatusMessage->setText(note);
-    StatusMessage->setToolTip(archive.Where());
+    ReadToArchive read = ReadFromLibrary(*ScaleInterface, ExpectedRecords, unreadable);
+    ArchiveSettings archiveSettings = LoadArchiveSettings(settings);
+    if (!archiveWorker_) {
+      archiveWorker_ = std::make_unique<ArchiveWorker>();
+      connect(archiveWorker_.get(), &ArchiveWorker::Finished, this, &TMainForm::ShowArchiveOutcome);
+    }
+    StatusMessage->setText(WindowText(u"archiving"));
+    StatusMessage->setToolTip(QString());
+    archiveWorker_->Start(std::move(archiveSettings), std::move(read));
+    return;
   } catch (const std::exception& error) {
-    // The read itself succeeded: its records stay in the table.
-    const QString why = QString::fromLocal8Bit(error.what());
-    StatusMessage->setText(WindowText(u"archiveFailed"));
-    StatusMessage->setToolTip(why);
-    messages_.Show(UiText(u"error"), WindowText(u"archiveFailed") + u'\n' + why, MessagePresenter::Icon::Warning);
+    failure.reason = QString::fromLocal8Bit(error.what());
   }
+  ShowArchiveOutcome(failure);
+}
+
+void TMainForm::ShowArchiveOutcome(const ArchiveOutcome& outcome) {
+  if (outcome.archived) {
+    QString note = WindowText(u"archived").arg(outcome.counts.added).arg(outcome.counts.known);
+    if (outcome.counts.conflicting > 0) note += WindowText(u"archiveConflicts").arg(outcome.counts.conflicting);
+    StatusMessage->setText(note);
+    StatusMessage->setToolTip(outcome.where);
+    return;
+  }
+  // The read itself succeeded: its records stay in the table.
+  StatusMessage->setText(WindowText(u"archiveFailed"));
+  StatusMessage->setToolTip(outcome.reason);
+  messages_.Show(UiText(u"error"), WindowText(u"archiveFailed") + u'\n' + outcome.reason,
+                 MessagePresenter::Icon::Warning);
 }
