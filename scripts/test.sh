@@ -12,6 +12,8 @@ bash scripts/install-packages.sh
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+# The archive's PostgreSQL tests fail rather than skip when the server is missing.
+export ZEFO_REQUIRE_POSTGRES=1
 jobs=2
 
 # stage NAME FOLDER CTEST_TIMEOUT CTEST_SELECTION CMAKE_OPTIONS...

@@ -30,6 +30,11 @@ const WindowTextEntry kWindowTexts[] = {
     {u"rowsArriving", u"Odebrano rekordów: %1 (%2 na sekundę)", u"%1 records received (%2 per second)"},
     {u"rowsCopied", u"Skopiowano wierszy: %1", u"%1 rows copied"},
     {u"settingsSaved", u"Zapisano ustawienia połączenia %1", u"Connection settings saved: %1"},
+    {u"archived", u"Zarchiwizowano nowych rekordów: %1, znanych już: %2", u"%1 new records archived, %2 already known"},
+    {u"archiveConflicts", u", innych niż zarchiwizowane (konflikty): %1",
+     u", %1 differing from the archived ones (conflicts)"},
+    {u"archiveFailed", u"Nie udało się zarchiwizować rekordów.", u"The records could not be archived."},
+    {u"archiving", u"Archiwizowanie rekordów…", u"Archiving the records…"},
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <QTimeEdit>
 #include <QToolButton>
 
+#include "archive_worker.h"
 #include "connect_attempt.h"
 #include "flag_icons.h"
 #include "grid_place_keeper.h"
@@ -55,6 +56,8 @@ TMainForm::~TMainForm() {
   // the globals are cleared.
   connectAttempt_.reset();
   library_.reset();
+  // Waits for an archiving still running, whose records would be lost.
+  archiveWorker_.reset();
   if (MainForm == this) {
     MainForm = nullptr;
     ScaleInterface = nullptr;

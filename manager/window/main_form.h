@@ -35,6 +35,8 @@ class QStatusBar;
 class QTableView;
 class QTimeEdit;
 class QToolButton;
+class ArchiveWorker;
+struct ArchiveOutcome;
 class ConnectAttempt;
 class GridCopyAction;
 class GridPlaceKeeper;
@@ -254,6 +256,10 @@ class TMainForm : public QMainWindow {
   void FillRecords(std::int64_t count);
   void ContinueFill();
   void FinishFill();
+  // Archives the finished read's records (main_form_archive.cpp), on the
+  // worker's thread; the note follows when it is done.
+  void ArchiveFinishedRead();
+  void ShowArchiveOutcome(const ArchiveOutcome& outcome);
   // Ends the read as failed; the reason goes to the status panel's tooltip.
   void FailRead(const QString& reason);
   void ShowReadFailure(const QString& what, const QString& reason);
@@ -279,6 +285,8 @@ class TMainForm : public QMainWindow {
   // Also a child of the window, which deletes it should the window go
   // before a finished attempt's deleteLater has run.
   std::unique_ptr<ConnectAttempt> connectAttempt_;
+  // Made at the first archiving; its destruction waits for the one running.
+  std::unique_ptr<ArchiveWorker> archiveWorker_;
   // The table holds every record of a finished read: worth exporting.
   bool tableComplete_ = false;
   class QFileDialog* SaveCSVDialog = nullptr;

@@ -308,6 +308,7 @@ void TMainForm::FinishFill() {
     for (int column = 0; column < widths.size(); ++column) DBGrid1->setColumnWidth(column, widths[column]);
   }
   HandleReadStatus(kAlibiListingComplete);
+  ArchiveFinishedRead();
   if (unreadable > 0) {
     // The other records are in the table; the user learns what is missing.
     StatusPanel0->setToolTip(lastError);

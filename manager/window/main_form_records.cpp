@@ -14,6 +14,7 @@
 #include <exception>
 
 #include "bound_field_mark.h"
+#include "checksum_file.h"
 #include "csvexport.h"
 #include "filter_expression.h"
 #include "grid_copy_action.h"
@@ -165,6 +166,7 @@ void TMainForm::ExportToFile(const QString& chosenName) {
   const QString fileName = Csvexport::CsvFileName(chosenName);
   try {
     ExportGridToCsv(*DBGrid1, fileName);
+    WriteChecksumFile(fileName);
   } catch (const std::exception& error) {
     StatusMessage->clear();
     messages_.ShowError(QString::fromLocal8Bit(error.what()));

@@ -81,6 +81,8 @@ int RunStartupTest(int argc, char** argv, QObject& test) {
 int RunStartupTestInSystemLanguage(int argc, char** argv, QObject& test) {
   QTemporaryDir settingsHome;
   qputenv("XDG_CONFIG_HOME", settingsHome.path().toLocal8Bit());
+  // The archive of finished reads too: never the user's own.
+  qputenv("XDG_DATA_HOME", settingsHome.path().toLocal8Bit());
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   ManagerApplication application(argc, argv);
   return QTest::qExec(&test, argc, argv);

@@ -25,7 +25,9 @@ void ConnectOver(Link link, CZEFOScale& scale, zefosim::VirtualScale& simulator,
     ::setenv(kComPortsVariable, ("COM7=" + simulator.openPty()).c_str(), 1);
     scale.SetConnectionKind(0);
     ASSERT_TRUE(scale.SetParameter("COM", "7"));
-    if (!setup.baud.empty()) ASSERT_TRUE(scale.SetParameter("baud", setup.baud.c_str()));
+    if (!setup.baud.empty()) {
+      ASSERT_TRUE(scale.SetParameter("baud", setup.baud.c_str()));
+    }
   }
   ASSERT_TRUE(scale.Connect()) << scale.GetParameter("lasterror");
 }

@@ -26,6 +26,7 @@ int ShowModule(CZEFOScaleInterface& scale, const CliOptions& options);
 int ReadAlibiMemory(CZEFOScaleInterface& scale, const CliOptions& options);
 int UpdateFirmwareFromFile(CZEFOScaleInterface& scale, const CliOptions& options);
 int ConfigureWifi(CZEFOScaleInterface& scale, const CliOptions& options);
+int UseArchive(CZEFOScaleInterface& scale, const CliOptions& options);
 
 }  // namespace zefocli
 

@@ -19,7 +19,7 @@ struct Command {
   std::string_view name;
   std::string_view synopsis;
   std::string_view summary;
-  std::array<Entry, 7> options;
+  std::array<Entry, 8> options;
   std::string_view remarks;
 };
 
@@ -40,7 +40,7 @@ constexpr std::array<Entry, 11> kConnectionOptions = {{
     {"-q, --quiet", "no progress bar and no device information on standard error"},
 }};
 
-constexpr std::array<Command, 16> kCommands = {{
+constexpr std::array<Command, 17> kCommands = {{
     {"ports",
      "ports",
      "the serial ports with their device paths and the USB devices with their serial numbers",
@@ -48,7 +48,7 @@ constexpr std::array<Command, 16> kCommands = {{
      "Needs no connection options."},
     {"info", "info", "the scale's seven device information fields (SW9), labelled", {}, ""},
     {"read",
-     "read [-o FILE] [--format csv|jsonl|tsv] [--lang pl|en] [--info-json FILE] [--keep-partial]",
+     "read [-o FILE] [--format csv|jsonl|tsv] [--lang pl|en] [--info-json FILE] [--keep-partial] [--archive]",
      "the whole alibi memory",
      {{{"-o FILE", "write the records to FILE instead of standard output"},
        {"--format csv", "the manager's CSV export: same column titles, same bytes (default)"},
@@ -56,9 +56,13 @@ constexpr std::array<Command, 16> kCommands = {{
        {"--format tsv", "tab-separated values with a title line"},
        {"--lang pl|en", "the language of the CSV column titles and of Yes/No (default pl)"},
        {"--info-json FILE", "the device information as JSON into FILE instead of standard error"},
-       {"--keep-partial", "after a failed or interrupted read, keep the records read so far in FILE.partial"}}},
+       {"--keep-partial", "after a failed or interrupted read, keep the records read so far in FILE.partial"},
+       {"--archive",
+        "also keep the records in the archive (see 'archive'); records it holds already are not stored "
+        "again"}}},
      "FILE appears only when the read is complete: the records go to a temporary file that is renamed at "
-     "the end. Without -o the records read before a failure are still printed. Dates and numbers in CSV "
+     "the end; a CSV FILE gets FILE.sha256 beside it, for sha256sum -c. Without -o the records read before a failure "
+     "are still printed. Dates and numbers in CSV "
      "follow the locale (LC_ALL, LANG), as in the manager."},
     {"weigh",
      "weigh [--stream]",
@@ -95,6 +99,18 @@ constexpr std::array<Command, 16> kCommands = {{
      ""},
     {"get", "get NAME", "a connection parameter's answer (baud, parity, lasterror, mac, owner, firmVer, ...)", {}, ""},
     {"set", "set NAME=VALUE", "set a connection parameter on the open connection (baud, parity, ...)", {}, ""},
+    {"archive",
+     "archive scales | export --scale SERIAL [--type TYPE] [-o FILE] [--format csv|jsonl|tsv] [--lang pl|en] | "
+     "verify [--scale SERIAL] [--type TYPE]",
+     "the archive of every record read with --archive or by the manager",
+     {{{"scales", "the scales the archive holds, with their records, conflicts and imports"},
+       {"export --scale SERIAL", "a scale's archived records, oldest first, in the formats of 'read'"},
+       {"--type TYPE", "the scale's type, when scales of several types share the serial number"},
+       {"verify", "recompute every scale's chain of checksums and name the first record changed since archived"}}},
+     "Needs no connection options. The archive is an SQLite file in the manager's data folder, or the "
+     "PostgreSQL database named in the manager's settings (group Archive: Database=postgresql, Host, Port, Name, "
+     "User, and the password in a \"Password file\" or a \"Password variable\", never in the settings). A "
+     "CSV FILE gets FILE.sha256 beside it. Exit status 1 when a chain is broken."},
     {"help", "help [COMMAND]", "this text, or a command's", {}, ""},
 }};
 

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "archive_command.h"
 #include "cli_errors.h"
 #include "commands.h"
 #include "connection.h"
@@ -25,6 +26,7 @@ struct ReadOptions {
   Language language = Language::Polish;
   std::string infoJson;
   bool keepPartial = false;
+  bool archive = false;
 };
 
 ReadOptions ParseReadOptions(const std::vector<std::string>& words) {
@@ -57,6 +59,8 @@ ReadOptions ParseReadOptions(const std::vector<std::string>& words) {
       read.infoJson = value("a file name");
     } else if (word == "--keep-partial") {
       read.keepPartial = true;
+    } else if (word == "--archive") {
+      read.archive = true;
     } else {
       throw UsageError("read does not take '" + word + "' (see zefoscale-cli read --help)");
     }
@@ -212,6 +216,8 @@ int ReadAlibiMemory(CZEFOScaleInterface& scale, const CliOptions& options) {
 
   if (complete) {
     output.Commit();
+    if (read.format == RecordFormat::Csv && !output.ToStandardOutput()) WriteCsvChecksum(output.Target());
+    if (read.archive) Say(options, ArchiveCompleteRead(scale, stored));
     if (written.unreadable > 0) {
       throw FailedError(std::to_string(written.unreadable) + " of " + std::to_string(stored) +
                         " records could not be read (" + written.lastError + "); the other " +

@@ -178,7 +178,7 @@ void AppendTsvLine(std::string& out, const RecordTexts& texts) {
   AppendTsvField(out, texts.stable ? "true" : "false", true);
 }
 
-RecordsWritten WriteFieldLines(CZEFOScaleInterface& scale, std::int64_t stored, RecordFormat format,
+RecordsWritten WriteFieldLines(const RecordAt& recordAt, std::int64_t stored, RecordFormat format,
                                const std::string& path) {
   BufferedFile file(path);
   std::string& out = file.Buffer();
@@ -188,7 +188,7 @@ RecordsWritten WriteFieldLines(CZEFOScaleInterface& scale, std::int64_t stored, 
   RecordsWritten result;
   for (std::int64_t index = stored; index >= 1; --index) {
     try {
-      const RecordTexts texts = TextsOf(scale.GetAlibiRecord(index));
+      const RecordTexts texts = TextsOf(recordAt(index));
       format == RecordFormat::Jsonl ? AppendJsonLine(out, texts) : AppendTsvLine(out, texts);
       ++result.written;
     } catch (const std::invalid_argument& error) {
@@ -204,7 +204,7 @@ RecordsWritten WriteFieldLines(CZEFOScaleInterface& scale, std::int64_t stored, 
   return result;
 }
 
-RecordsWritten WriteManagerCsv(CZEFOScaleInterface& scale, std::int64_t stored, const std::string& columnHeader,
+RecordsWritten WriteManagerCsv(const RecordAt& recordAt, std::int64_t stored, const std::string& columnHeader,
                                Language language, const std::string& path) {
   UseTexts(language == Language::Polish ? PolishTexts() : EnglishTexts());
   const ColumnTitles titles = {UiText(u"dateTime"), UiText(u"net"),    UiText(u"gross"), UiText(u"tare"), UiText(u"Nr"),
@@ -217,8 +217,20 @@ RecordsWritten WriteManagerCsv(CZEFOScaleInterface& scale, std::int64_t stored, 
     throw FailedError("the listing's column header gives " + std::to_string(table.ColumnCount()) +
                       " columns, too few for a record: " + columnHeader);
   }
-  RecordFiller filler(scale, table, stored, {UiText(u"Y").toStdString(), UiText(u"N").toStdString()}, locale);
-  filler.FillSome(stored);
+  const StabilityTexts stability{UiText(u"Y").toStdString(), UiText(u"N").toStdString()};
+  RecordsWritten result;
+  if (stored > 0) table.Reserve(static_cast<std::size_t>(stored));
+  for (std::int64_t index = stored; index >= 1; --index) {
+    try {
+      AppendRecord(table, recordAt(index), stability, locale);
+    } catch (const std::invalid_argument& error) {
+      ++result.unreadable;
+      result.lastError = error.what();
+    } catch (const std::out_of_range& error) {
+      ++result.unreadable;
+      result.lastError = error.what();
+    }
+  }
   table.SetFilter(QString(), false, locale);
   table.Refilter();
   std::vector<int> columns;
@@ -232,15 +244,22 @@ RecordsWritten WriteManagerCsv(CZEFOScaleInterface& scale, std::int64_t stored, 
   } catch (const std::runtime_error& error) {
     throw FailedError(error.what());
   }
-  return {static_cast<std::int64_t>(table.RowCount()), filler.Unreadable(), filler.LastError()};
+  result.written = static_cast<std::int64_t>(table.RowCount());
+  return result;
 }
 
 }  // namespace
 
+RecordsWritten WriteRecords(const RecordAt& recordAt, std::int64_t stored, const std::string& columnHeader,
+                            RecordFormat format, Language language, const std::string& path) {
+  if (format == RecordFormat::Csv) return WriteManagerCsv(recordAt, stored, columnHeader, language, path);
+  return WriteFieldLines(recordAt, stored, format, path);
+}
+
 RecordsWritten WriteRecords(CZEFOScaleInterface& scale, std::int64_t stored, const std::string& columnHeader,
                             RecordFormat format, Language language, const std::string& path) {
-  if (format == RecordFormat::Csv) return WriteManagerCsv(scale, stored, columnHeader, language, path);
-  return WriteFieldLines(scale, stored, format, path);
+  return WriteRecords([&scale](std::int64_t index) { return scale.GetAlibiRecord(index); }, stored, columnHeader,
+                      format, language, path);
 }
 
 }  // namespace zefocli

@@ -2,6 +2,7 @@
 #define ZEFO_TOOLS_CLI_RECORD_OUTPUT_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "zefoscale.h"
@@ -27,6 +28,15 @@ struct RecordsWritten {
 // Throws FailedError when the file cannot be written or the column header
 // gives no table a record fits in.
 RecordsWritten WriteRecords(CZEFOScaleInterface& scale, std::int64_t stored, const std::string& columnHeader,
+                            RecordFormat format, Language language, const std::string& path);
+
+// The record at an index from 1, with the library's contract: its texts stay
+// valid until the next call; std::invalid_argument or std::out_of_range for
+// one that cannot be read.
+using RecordAt = std::function<AlibiRecord(std::int64_t index)>;
+
+// The same for records from elsewhere than the library (the archive).
+RecordsWritten WriteRecords(const RecordAt& recordAt, std::int64_t stored, const std::string& columnHeader,
                             RecordFormat format, Language language, const std::string& path);
 
 }  // namespace zefocli

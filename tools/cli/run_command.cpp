@@ -32,6 +32,7 @@ const std::map<std::string, CommandRunner>& Runners() {
       {"wifi", {ConfigureWifi, true}},
       {"get", {ShowParameter, false}},
       {"set", {ChangeParameter, true}},
+      {"archive", {UseArchive, false}},
   };
   return runners;
 }

@@ -1,0 +1,75 @@
+#include "archive_queries.h"
+
+#include <QVariant>
+
+#include "archive_database.h"
+
+namespace {
+
+std::vector<ArchivedScale> Scales(ArchiveDatabase& database, const qlonglong* serialNumber) {
+  QString sql = QStringLiteral(
+      "SELECT s.id, s.scale_type, s.serial_number, s.record_count, s.last_link, "
+      "(SELECT COUNT(*) FROM records r WHERE r.scale_id = s.id AND r.conflict <> 0), "
+      "(SELECT COUNT(*) FROM imports i WHERE i.scale_id = s.id), "
+      "(SELECT MAX(i.imported_at) FROM imports i WHERE i.scale_id = s.id), "
+      "(SELECT i.column_header FROM imports i WHERE i.scale_id = s.id ORDER BY i.id DESC LIMIT 1) "
+      "FROM scales s");
+  if (serialNumber != nullptr) sql += QStringLiteral(" WHERE s.serial_number = ?");
+  sql += QStringLiteral(" ORDER BY s.scale_type, s.serial_number");
+  QSqlQuery query = database.Prepare(sql);
+  if (serialNumber != nullptr) query.addBindValue(*serialNumber);
+  ArchiveDatabase::Run(query);
+  std::vector<ArchivedScale> scales;
+  while (query.next()) {
+    ArchivedScale scale;
+    scale.id = query.value(0).toLongLong();
+    scale.identity.type = query.value(1).toString();
+    scale.identity.serialNumber = static_cast<std::int32_t>(query.value(2).toLongLong());
+    scale.recordCount = query.value(3).toLongLong();
+    scale.lastLink = query.value(4).toString().toLatin1();
+    scale.conflicts = query.value(5).toLongLong();
+    scale.imports = query.value(6).toLongLong();
+    scale.lastImport = query.value(7).toString();
+    scale.columnHeader = query.value(8).toString();
+    scales.push_back(std::move(scale));
+  }
+  return scales;
+}
+
+}  // namespace
+
+std::vector<ArchivedScale> ArchivedScales(ArchiveDatabase& database) { return Scales(database, nullptr); }
+
+std::vector<ArchivedScale> ScalesWithSerial(ArchiveDatabase& database, qlonglong serialNumber) {
+  return Scales(database, &serialNumber);
+}
+
+std::vector<StoredRecord> ArchivedRecords(ArchiveDatabase& database, qlonglong scaleId) {
+  QSqlQuery query = database.Prepare(QStringLiteral(
+      "SELECT position, record_number, record_date, record_time, number, user_id, product_id, net, gross, tare, "
+      "unit, decimals, stable, conflict, link FROM records WHERE scale_id = ? ORDER BY position"));
+  query.addBindValue(scaleId);
+  ArchiveDatabase::Run(query);
+  std::vector<StoredRecord> records;
+  while (query.next()) {
+    StoredRecord stored;
+    stored.position = query.value(0).toLongLong();
+    ArchiveRecord& record = stored.record;
+    record.recordNumber = query.value(1).toLongLong();
+    record.date = query.value(2).toString();
+    record.time = query.value(3).toString();
+    record.number = query.value(4).toInt();
+    record.userId = query.value(5).toString();
+    record.productId = query.value(6).toString();
+    record.net = static_cast<float>(query.value(7).toDouble());
+    record.gross = static_cast<float>(query.value(8).toDouble());
+    record.tare = static_cast<float>(query.value(9).toDouble());
+    record.unit = query.value(10).toInt();
+    record.decimals = static_cast<std::int16_t>(query.value(11).toInt());
+    record.stable = query.value(12).toInt() != 0;
+    stored.conflict = query.value(13).toInt() != 0;
+    stored.link = query.value(14).toString().toLatin1();
+    records.push_back(std::move(stored));
+  }
+  return records;
+}

@@ -1,0 +1,24 @@
+#include "archive_record.h"
+
+namespace {
+
+QString TextOf(const char* text) { return text == nullptr ? QString() : QString::fromLocal8Bit(text); }
+
+}  // namespace
+
+ArchiveRecord ArchiveRecordOf(const AlibiRecord& record) {
+  ArchiveRecord archived;
+  archived.recordNumber = record.recordNumber;
+  archived.date = TextOf(record.date);
+  archived.time = TextOf(record.time);
+  archived.number = record.number;
+  archived.userId = TextOf(record.userId);
+  archived.productId = TextOf(record.productId);
+  archived.net = record.net;
+  archived.gross = record.gross;
+  archived.tare = record.tare;
+  archived.unit = record.unit;
+  archived.decimals = record.decimals;
+  archived.stable = record.stable;
+  return archived;
+}

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# The tool's archive against the virtual scale: a read, then a read after the
+# scale's memory wrapped, keep every record once; an exported CSV passes
+# sha256sum -c; a mass changed by hand in the SQLite file makes verify fail
+# naming that record. The archive and the settings live in a temporary folder.
+# Usage: cli_archive_test.sh CLI SIMULATOR
+set -uo pipefail
+cli=$1
+sim=$2
+work=$(mktemp -d)
+pids=()
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; rm -rf "$work"' EXIT
+cd "$work"
+export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
+archive=$work/data/ZEFO/ScaleManager/archive.sqlite
+
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+# Starts a virtual scale serving the record lines of a file; sets $port.
+start_sim() {
+  local name=$1
+  shift
+  "$sim" --tcp 127.0.0.1:0 "$@" >"$work/$name.out" &
+  pids+=($!)
+  for _ in $(seq 100); do grep -q '^ready' "$work/$name.out" && break; sleep 0.1; done
+  port=$(sed -n 's/^tcp [0-9.]*:\([0-9]*\)$/\1/p' "$work/$name.out")
+  [ -n "$port" ] || { echo "the virtual scale did not start: $(cat "$work/$name.out")" >&2; exit 1; }
+}
+
+# Record lines FIRST..LAST, newest first as the scale lists them; each
+# record's content depends on its number alone, so both memories agree.
+records() {
+  for ((n = $2; n >= $1; n--)); do
+    printf '%d;2024-%02d-%02d;%02d:%02d:%02d;%d;OP%d;PROD%d;%d.%03d;%d.%03d;0.250;kg;3;%d\n' \
+      "$n" $((1 + n / 600 % 12)) $((1 + n / 24 % 28)) $((n % 24)) $((n % 60)) $((n * 7 % 60)) \
+      "$n" $((n % 5)) $((n % 9)) $((n / 3)) $((n * 37 % 1000)) $((n / 3)) $((n * 37 % 1000 + 250 < 1000 ? n * 37 % 1000 + 250 : n * 37 % 1000 - 750)) $((n % 4 != 0))
+  done
+}
+records 1 1000 >first.txt
+records 501 1500 >wrapped.txt
+start_sim first --records-file first.txt
+first=127.0.0.1:$port
+start_sim wrapped --records-file wrapped.txt
+wrapped=127.0.0.1:$port
+
+# A read of records 1 to 1000, then one of 501 to 1500 after the memory wrapped.
+"$cli" --eth "$first" read --archive -o first.csv 2>note1.txt || fail "the first read failed: $(cat note1.txt)"
+grep -q '^1000 new records archived, 0 already known$' note1.txt || fail "first read's note: $(cat note1.txt)"
+"$cli" --eth "$wrapped" read --archive -o wrapped.csv 2>note2.txt || fail "the second read failed: $(cat note2.txt)"
+grep -q '^500 new records archived, 500 already known$' note2.txt || fail "second read's note: $(cat note2.txt)"
+"$cli" archive scales >scales.txt || fail "archive scales failed"
+serial=$(awk -F'\t' 'NR == 2 { print $2 }' scales.txt)
+[ "$(awk -F'\t' 'NR == 2 { print $3, $4, $5 }' scales.txt)" = "1500 0 2" ] ||
+  fail "one scale with 1500 records, no conflicts, two imports: $(cat scales.txt)"
+[ -f first.csv.sha256 ] && (sha256sum -c --strict first.csv.sha256 >/dev/null) || fail "read -o first.csv: no valid first.csv.sha256"
+
+# The export: every archived record once, oldest first, and its checksum.
+mkdir out
+"$cli" -q archive export --scale "$serial" --lang en -o out/archive.csv || fail "archive export failed"
+[ "$(wc -l <out/archive.csv)" = 1501 ] || fail "export: $(wc -l <out/archive.csv) lines, want a title and 1500 records"
+[ "$(sed -n '2s/;.*//p' out/archive.csv)" = 1 ] || fail "export does not begin with record 1: $(sed -n 2p out/archive.csv)"
+[ "$(cut -d';' -f1 out/archive.csv | sort -u | wc -l)" = 1501 ] || fail "export holds a record twice"
+(cd out && sha256sum -c --strict archive.csv.sha256) >/dev/null || fail "sha256sum -c rejects the export"
+"$cli" archive export --scale 99 -o none.csv 2>err.txt
+[ $? = 1 ] && grep -q 'holds no scale 99' err.txt || fail "export of an unknown scale: $(cat err.txt)"
+[ ! -e none.csv ] || fail "export of an unknown scale left a file"
+"$cli" archive export -o none.csv 2>/dev/null
+[ $? = 2 ] || fail "export without --scale is a usage error"
+
+# Verification: intact, then broken by a mass changed by hand.
+"$cli" archive verify >verify.txt || fail "verify of an untouched archive failed: $(cat verify.txt)"
+python3 - "$archive" <<'PY' || fail "could not change the SQLite file"
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+db.execute("UPDATE records SET net = net + 1 WHERE record_number = 777")
+db.commit()
+PY
+"$cli" archive verify --scale "$serial" >verify.txt
+[ $? = 1 ] || fail "verify after a hand edit did not fail"
+grep -q ": BROKEN at record 777 of " verify.txt || fail "verify does not name record 777: $(cat verify.txt)"
+
+if ((failures)); then
+  echo "$failures failures" >&2
+  exit 1
+fi
+echo "all archive checks passed"
