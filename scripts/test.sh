@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Sets everything up and runs all tests, in three stages with a build folder
+# Sets everything up and runs all tests, in stages with a build folder
 # each: an optimised build of everything (the benchmarks are compiled, not
 # run), the same under AddressSanitizer+UndefinedBehaviorSanitizer, the
 # library's side under ThreadSanitizer, the library cross-built for Windows
