@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "ethernet_defaults.h"
 #include "main_form.h"
 #include "picture.h"
 #include "radio_group.h"
@@ -313,10 +314,10 @@ QWidget* TMainForm::CreateConnectionGroup() {
   auto* network = CompactForm(Ethernet_group);
   network->setRowWrapPolicy(QFormLayout::WrapLongRows);
   Label9 = Named(new QLabel(Ethernet_group), "Label9");
-  ip = Named(new QLineEdit(QStringLiteral("192.168.1.75"), Ethernet_group), "ip");
+  ip = Named(new QLineEdit(QString::fromLatin1(kFactoryEthernetAddress), Ethernet_group), "ip");
   network->addRow(Label9, ip);
   Label10 = Named(new QLabel(QStringLiteral("Port"), Ethernet_group), "Label10");
-  port = Named(new QLineEdit(QStringLiteral("1001"), Ethernet_group), "port");
+  port = Named(new QLineEdit(QString::fromLatin1(kFactoryEthernetPort), Ethernet_group), "port");
   port->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), port));
   network->addRow(Label10, port);
   column->addWidget(Ethernet_group);

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimeEdit>
 
+#include "ethernet_defaults.h"
 #include "radio_group.h"
 #include "startup_test_support.h"
 #include "window_memory.h"
@@ -77,8 +78,8 @@ class StartupSettingsTest : public QObject {
     QVERIFY(!window->COM_group->isVisible());
     QVERIFY(!window->Ethernet_group->isVisible());
     QVERIFY(!window->PanUstawienia->isVisible());
-    QCOMPARE(window->ip->text(), QStringLiteral("192.168.1.75"));
-    QCOMPARE(window->port->text(), QStringLiteral("1001"));
+    QCOMPARE(window->ip->text(), QString::fromLatin1(kFactoryEthernetAddress));
+    QCOMPARE(window->port->text(), QString::fromLatin1(kFactoryEthernetPort));
     QVERIFY(messages.messages.isEmpty());
     // Opening a window writes nothing.
     QVERIFY(StoredValues().isEmpty());
@@ -392,7 +393,7 @@ class StartupSettingsTest : public QObject {
     // The window's memory is no connection setting: the defaults stay.
     QVERIFY(!StoredValues().contains(QStringLiteral("Eth_ip")));
     const auto restarted = OpenWindow(messages, StubScaleLibrary());
-    QCOMPARE(restarted->ip->text(), QStringLiteral("192.168.1.75"));
+    QCOMPARE(restarted->ip->text(), QString::fromLatin1(kFactoryEthernetAddress));
     QCOMPARE(restarted->size(), QSize(900, 640));
     QVERIFY(restarted->chbDataOd->isChecked());
     QCOMPARE(QDateTime(restarted->dtpDataOd->date(), restarted->dtpCzasOd->time()), from);
