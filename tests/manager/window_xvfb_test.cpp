@@ -149,6 +149,12 @@ class WindowXvfbTest : public QObject {
     window_->port->setText(QString::number(port));
   }
 
+  // The virtual scale with these options, and a new window set to read it.
+  void OpenOverTcp(const zefosim::Options& options) {
+    scale_ = std::make_unique<zefosim::VirtualScale>(options);
+    OpenOverTcp(scale_->listenTcp("127.0.0.1"));
+  }
+
   void ReadFromScale() {
     QTest::mouseClick(window_->btnOdczytaj, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(window_->btnOdczytaj->isEnabled(), kWaitMs);
@@ -163,8 +169,7 @@ class WindowXvfbTest : public QObject {
     file.close();
     zefosim::Options options;
     options.recordsFile = records.toStdString();
-    scale_ = std::make_unique<zefosim::VirtualScale>(options);
-    OpenOverTcp(scale_->listenTcp("127.0.0.1"));
+    OpenOverTcp(options);
     ReadFromScale();
   }
 
@@ -183,8 +188,7 @@ class WindowXvfbTest : public QObject {
     BoxWatch boxes;
     zefosim::Options options;
     options.records = 2000;
-    scale_ = std::make_unique<zefosim::VirtualScale>(options);
-    OpenOverTcp(scale_->listenTcp("127.0.0.1"));
+    OpenOverTcp(options);
     ReadFromScale();
     QCOMPARE(window_->PhaseText(), QStringLiteral("Sukces!"));
     QCOMPARE(window_->DBGrid1->model()->rowCount(), 2000);
@@ -211,20 +215,11 @@ class WindowXvfbTest : public QObject {
 
   void decimalCommaFiltersWithoutAMessageBox() {
     BoxWatch boxes;
-    const QString records = files_.filePath(QStringLiteral("records.txt"));
-    QFile file(records);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(
+    ReadRecordLines(
         "4;2024-06-28;10:00:04;104;U;P;200.00;200.00;0;kg;2;1\r\n"
         "3;2024-06-28;10:00:03;103;U;P;150.60;150.60;0;kg;2;1\r\n"
         "2;2024-06-28;10:00:02;102;U;P;150.50;150.50;0;kg;2;1\r\n"
         "1;2024-06-28;10:00:01;101;U;P;150.40;150.40;0;kg;2;1\r\n");
-    file.close();
-    zefosim::Options options;
-    options.recordsFile = records.toStdString();
-    scale_ = std::make_unique<zefosim::VirtualScale>(options);
-    OpenOverTcp(scale_->listenTcp("127.0.0.1"));
-    ReadFromScale();
     QCOMPARE(window_->DBGrid1->model()->rowCount(), 4);
 
     window_->leMasaOd->setFocus();
@@ -242,8 +237,7 @@ class WindowXvfbTest : public QObject {
     zefosim::Options options;
     options.records = 400;
     options.replyDelayMs = 10;
-    scale_ = std::make_unique<zefosim::VirtualScale>(options);
-    OpenOverTcp(scale_->listenTcp("127.0.0.1"));
+    OpenOverTcp(options);
     QTest::mouseClick(window_->btnOdczytaj, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(
         window_->DBGrid1->model()->rowCount() > 0 && window_->PhaseText() == QStringLiteral("Odczyt"), kWaitMs);
@@ -300,8 +294,7 @@ class WindowXvfbTest : public QObject {
     BoxWatch boxes;
     zefosim::Options options;
     options.records = 3000;
-    scale_ = std::make_unique<zefosim::VirtualScale>(options);
-    OpenOverTcp(scale_->listenTcp("127.0.0.1"));
+    OpenOverTcp(options);
     ReadFromScale();
     QTableView& grid = *window_->DBGrid1;
     QCOMPARE(grid.model()->rowCount(), 3000);
