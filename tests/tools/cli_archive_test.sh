@@ -7,26 +7,10 @@
 set -uo pipefail
 cli=$1
 sim=$2
-work=$(mktemp -d)
-pids=()
-trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; rm -rf "$work"' EXIT
+source "$(dirname "$0")/virtual_scale_session.sh"
 cd "$work"
 export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
 archive=$work/data/ZEFO/ScaleManager/archive.sqlite
-
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-
-# Starts a virtual scale serving the record lines of a file; sets $port.
-start_sim() {
-  local name=$1
-  shift
-  "$sim" --tcp 127.0.0.1:0 "$@" >"$work/$name.out" &
-  pids+=($!)
-  for _ in $(seq 100); do grep -q '^ready' "$work/$name.out" && break; sleep 0.1; done
-  port=$(sed -n 's/^tcp [0-9.]*:\([0-9]*\)$/\1/p' "$work/$name.out")
-  [ -n "$port" ] || { echo "the virtual scale did not start: $(cat "$work/$name.out")" >&2; exit 1; }
-}
 
 # Record lines FIRST..LAST, newest first as the scale lists them; each
 # record's content depends on its number alone, so both memories agree.
@@ -39,9 +23,9 @@ records() {
 }
 records 1 1000 >first.txt
 records 501 1500 >wrapped.txt
-start_sim first --records-file first.txt
+start_sim first --tcp 127.0.0.1:0 --records-file first.txt
 first=127.0.0.1:$port
-start_sim wrapped --records-file wrapped.txt
+start_sim wrapped --tcp 127.0.0.1:0 --records-file wrapped.txt
 wrapped=127.0.0.1:$port
 
 # A read of records 1 to 1000, then one of 501 to 1500 after the memory wrapped.

@@ -8,25 +8,8 @@ set -uo pipefail
 cli=$1
 sim=$2
 driver=$3
-work=$(mktemp -d)
-pids=()
-trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; rm -rf "$work"' EXIT
+source "$(dirname "$0")/virtual_scale_session.sh"
 cd "$work"
-
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-
-# Starts a virtual scale; sets $port (and $pty when it has one).
-start_sim() {
-  local name=$1
-  shift
-  "$sim" "$@" >"$work/$name.out" &
-  pids+=($!)
-  for _ in $(seq 100); do grep -q '^ready' "$work/$name.out" && break; sleep 0.1; done
-  port=$(sed -n 's/^tcp [0-9.]*:\([0-9]*\)$/\1/p' "$work/$name.out")
-  pty=$(sed -n 's/^pty //p' "$work/$name.out")
-  [ -n "$port$pty" ] || { echo "the virtual scale did not start: $(cat "$work/$name.out")" >&2; exit 1; }
-}
 
 # The module's service port is fixed: this run takes a loopback address of its own.
 module_address=127.0.10.$((1 + $$ % 250))
