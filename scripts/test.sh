@@ -16,27 +16,32 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 export ZEFO_REQUIRE_POSTGRES=1
 jobs=2
 
-# stage NAME FOLDER CTEST_TIMEOUT CTEST_SELECTION CMAKE_OPTIONS...
+# stage NAME FOLDER CTEST_TIMEOUT ROBUSTNESS(yes|no) CMAKE_OPTIONS...
+# The fault and misuse suites mostly wait for the scale's time-outs, with
+# the processor idle: they run six at a time after the other tests.
 stage() {
-  local name=$1 dir=$2 timeout=$3 selection=$4 start=$SECONDS
+  local name=$1 dir=$2 timeout=$3 robustness=$4 start=$SECONDS
   shift 4
   echo "== $name"
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
   ninja -C "$dir"
-  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout "$timeout" $selection)
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout "$timeout" -LE robustness)
+  if [[ $robustness == yes ]]; then
+    (cd "$dir" && ctest --output-on-failure -j 6 --timeout "$timeout" -L robustness)
+  fi
   echo "== $name: passed in $((SECONDS - start)) s"
 }
 
 # No debug information in the optimised stage: it halves the compile time.
 # The fault and misuse suites wait out the scale's time-outs for minutes;
 # they run in the two sanitizer stages, where they find the most.
-stage "tests (optimised build)" build-release 300 "-LE robustness" \
+stage "tests (optimised build)" build-release 300 no \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"
-stage "tests under the address sanitizer" build-address 600 "" \
+stage "tests under the address sanitizer" build-address 600 yes \
   -DCMAKE_BUILD_TYPE=Debug -DZEFO_SANITIZE=address -DZEFO_BUILD_BENCH=OFF
 # The window's tests stay out: the system's Qt is not built for
 # ThreadSanitizer, which then reports Qt's own threads.
-stage "tests under the thread sanitizer" build-thread 600 "" \
+stage "tests under the thread sanitizer" build-thread 600 yes \
   -DCMAKE_BUILD_TYPE=Debug -DZEFO_SANITIZE=thread -DZEFO_BUILD_MANAGER=OFF -DZEFO_BUILD_BENCH=OFF
 start=$SECONDS
 ZEFO_LINUX_BUILD=build-release bash scripts/build-windows.sh --test
