@@ -11,18 +11,22 @@ std::size_t RepeatCount(std::string_view text, std::size_t from) {
   return count;
 }
 
-// Text the pattern must show as it stands: letters quoted, a quote doubled.
+// Text the pattern must show as it stands: each run of letters quoted, a
+// quote doubled. The whole text at once, since two quoted pieces side by
+// side would read as one holding a quote.
 void AppendLiteral(std::string& out, std::string_view text) {
-  for (const char c : text) {
-    if (c == '\'') {
-      out += "''";
-    } else if (IsAsciiLetter(c)) {
-      out += '\'';
-      out += c;
-      out += '\'';
-    } else {
-      out += c;
+  for (std::size_t at = 0; at < text.size();) {
+    if (!IsAsciiLetter(text[at])) {
+      out += text[at] == '\'' ? std::string_view("''") : text.substr(at, 1);
+      ++at;
+      continue;
     }
+    std::size_t end = at;
+    while (end < text.size() && IsAsciiLetter(text[end])) ++end;
+    out += '\'';
+    out += text.substr(at, end - at);
+    out += '\'';
+    at = end;
   }
 }
 
@@ -51,28 +55,39 @@ std::string QuotedText(std::string_view picture, std::size_t& at) {
 template <typename Field>
 std::string Convert(std::string_view picture, std::string_view letters, Field field) {
   std::string out;
+  std::string literal;
   for (std::size_t at = 0; at < picture.size();) {
     const char c = picture[at];
     if (c == '\'') {
-      AppendLiteral(out, QuotedText(picture, at));
+      literal += QuotedText(picture, at);
       continue;
     }
     if (letters.find(c) == std::string_view::npos) {
-      AppendLiteral(out, std::string_view(&picture[at], 1));
+      literal += c;
       ++at;
       continue;
     }
+    AppendLiteral(out, literal);
+    literal.clear();
     const std::size_t repeat = RepeatCount(picture, at);
     field(out, c, repeat);
     at += repeat;
   }
+  AppendLiteral(out, literal);
   return out;
+}
+
+std::string_view WithoutOuterBlanks(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
 }
 
 }  // namespace
 
 std::string DatePatternOfWindowsPicture(std::string_view picture) {
-  return Convert(picture, "dMyg", [](std::string& out, char letter, std::size_t repeat) {
+  // The era left out leaves its blank: none at either end.
+  return std::string(WithoutOuterBlanks(Convert(picture, "dMyg", [](std::string& out, char letter, std::size_t repeat) {
     switch (letter) {
       case 'd':
       case 'M':
@@ -85,7 +100,7 @@ std::string DatePatternOfWindowsPicture(std::string_view picture) {
       default:
         break;  // the era
     }
-  });
+  })));
 }
 
 std::string TimePatternOfWindowsPicture(std::string_view picture) {
