@@ -8,6 +8,9 @@ namespace zefocli {
 // The user locale's formats for the cells, from the system's settings.
 CellFormats UserCellFormats();
 
+// A Windows locale's formats for the cells, by its name ("pl-PL").
+CellFormats CellFormatsOfWindowsLocale(const wchar_t* locale);
+
 }  // namespace zefocli
 
 #endif

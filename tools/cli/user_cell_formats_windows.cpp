@@ -17,17 +17,15 @@ std::string Utf8(const std::wstring& wide) {
   return text;
 }
 
-// One of the user locale's texts; empty when the system has none.
-std::wstring LocaleText(LCTYPE what) {
-  const int length = ::GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, what, nullptr, 0);
+// One of a locale's texts; empty when the system has none.
+std::wstring LocaleText(const wchar_t* locale, LCTYPE what) {
+  const int length = ::GetLocaleInfoEx(locale, what, nullptr, 0);
   if (length <= 0) return {};
   std::wstring text(static_cast<std::size_t>(length), L'\0');
-  ::GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, what, text.data(), length);
+  ::GetLocaleInfoEx(locale, what, text.data(), length);
   text.resize(static_cast<std::size_t>(length - 1));  // without its terminating zero
   return text;
 }
-
-std::string LocaleUtf8(LCTYPE what) { return Utf8(LocaleText(what)); }
 
 std::string Cased(std::wstring text, bool upper) {
   if (!text.empty()) {
@@ -39,15 +37,18 @@ std::string Cased(std::wstring text, bool upper) {
 
 }  // namespace
 
-CellFormats UserCellFormats() {
+CellFormats UserCellFormats() { return CellFormatsOfWindowsLocale(LOCALE_NAME_USER_DEFAULT); }
+
+CellFormats CellFormatsOfWindowsLocale(const wchar_t* locale) {
+  const auto localeUtf8 = [locale](LCTYPE what) { return Utf8(LocaleText(locale, what)); };
   CellFormats formats;
-  formats.datePattern = DatePatternOfWindowsPicture(LocaleUtf8(LOCALE_SSHORTDATE));
-  formats.timePattern = TimePatternOfWindowsPicture(LocaleUtf8(LOCALE_STIMEFORMAT));
-  if (const std::string separator = LocaleUtf8(LOCALE_SDECIMAL); !separator.empty()) {
+  formats.datePattern = DatePatternOfWindowsPicture(localeUtf8(LOCALE_SSHORTDATE));
+  formats.timePattern = TimePatternOfWindowsPicture(localeUtf8(LOCALE_STIMEFORMAT));
+  if (const std::string separator = localeUtf8(LOCALE_SDECIMAL); !separator.empty()) {
     formats.decimalSeparator = separator;
   }
-  const std::wstring am = LocaleText(LOCALE_S1159);
-  const std::wstring pm = LocaleText(LOCALE_S2359);
+  const std::wstring am = LocaleText(locale, LOCALE_S1159);
+  const std::wstring pm = LocaleText(locale, LOCALE_S2359);
   formats.am = Utf8(am);
   formats.pm = Utf8(pm);
   formats.amUpper = Cased(am, true);
@@ -55,13 +56,13 @@ CellFormats UserCellFormats() {
   formats.amLower = Cased(am, false);
   formats.pmLower = Cased(pm, false);
   for (int month = 0; month < 12; ++month) {
-    formats.shortMonths[static_cast<std::size_t>(month)] = LocaleUtf8(LOCALE_SABBREVMONTHNAME1 + month);
-    formats.longMonths[static_cast<std::size_t>(month)] = LocaleUtf8(LOCALE_SMONTHNAME1 + month);
+    formats.shortMonths[static_cast<std::size_t>(month)] = localeUtf8(LOCALE_SABBREVMONTHNAME1 + month);
+    formats.longMonths[static_cast<std::size_t>(month)] = localeUtf8(LOCALE_SMONTHNAME1 + month);
   }
   // Windows counts the days from Monday, as the cells do.
   for (int day = 0; day < 7; ++day) {
-    formats.shortDays[static_cast<std::size_t>(day)] = LocaleUtf8(LOCALE_SABBREVDAYNAME1 + day);
-    formats.longDays[static_cast<std::size_t>(day)] = LocaleUtf8(LOCALE_SDAYNAME1 + day);
+    formats.shortDays[static_cast<std::size_t>(day)] = localeUtf8(LOCALE_SABBREVDAYNAME1 + day);
+    formats.longDays[static_cast<std::size_t>(day)] = localeUtf8(LOCALE_SDAYNAME1 + day);
   }
   return formats;
 }
