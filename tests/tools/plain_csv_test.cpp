@@ -15,6 +15,10 @@
 #include "record_csv.h"
 #include "record_formats.h"
 
+namespace zefocli {
+void PrintTo(Language language, std::ostream* out) { *out << (language == Language::Polish ? "Polish" : "English"); }
+}  // namespace zefocli
+
 // The tool's CSV without Qt (the Windows build's) against the manager's own
 // export through its record table: the same bytes for every header shape,
 // locale and record the scale can send.
@@ -52,6 +56,8 @@ struct LocaleCase {
   const char* name;
   QLocale locale;
 };
+
+void PrintTo(const LocaleCase& locale, std::ostream* out) { *out << locale.name; }
 
 const LocaleCase kLocales[] = {
     {"Polish", QLocale(QLocale::Polish, QLocale::Poland)},
