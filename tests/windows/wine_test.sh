@@ -61,8 +61,10 @@ read_both jsonl
 sha256sum -c windows.csv.sha256 >/dev/null || { echo "windows.csv.sha256 does not match" >&2; exit 1; }
 grep -q ';[0-9]*,[0-9]' windows.csv || { echo "the Polish decimal comma is missing from windows.csv" >&2; exit 1; }
 
+# A generous time-out per reply: under Wine on a busy machine a serial reply
+# can wait seconds.
 ln -sfn "$pty" "$WINEPREFIX/dosdevices/com7"
-"${polish[@]}" wine "$windows/bin/zefoscale-cli.exe" --com 7 read -o windows-com.csv
+"${polish[@]}" wine "$windows/bin/zefoscale-cli.exe" --com 7 --timeout 10000 read -o windows-com.csv
 cmp linux.csv windows-com.csv
 echo "COM7: $(wc -l <windows-com.csv) lines, the same bytes as on Linux"
 
