@@ -1,6 +1,7 @@
-# What the Windows cross-build makes: ZEFOScale.dll, its hardware-free tests
-# and a ZIP. The command-line tool and the manager need Qt, which Debian does
-# not ship for Windows.
+# What the Windows cross-build makes: ZEFOScale.dll, zefoscale-cli.exe, the
+# hardware-free tests and a ZIP. The manager needs Qt, which Debian does not
+# ship for Windows; the tool writes its CSV through the records side's plain
+# C++ part instead and leaves the archive out.
 
 # The C and C++ runtimes and the thread library go into each file, so the
 # folder runs on a Windows machine as it is.
@@ -20,9 +21,11 @@ foreach(target gtest gtest_main gmock gmock_main)
 endforeach()
 
 add_subdirectory(library)
+add_subdirectory(manager/records)
+add_subdirectory(tools)
 add_subdirectory(tests/windows)
 
-install(TARGETS ZEFOScale RUNTIME DESTINATION . ARCHIVE DESTINATION lib)
+install(TARGETS ZEFOScale zefoscale-cli RUNTIME DESTINATION . ARCHIVE DESTINATION lib)
 install(FILES ${PROJECT_SOURCE_DIR}/library/include/zefoscale.h DESTINATION include)
 set(CPACK_PACKAGE_NAME ZEFOScale)
 set(CPACK_PACKAGE_VENDOR "ZEFO")

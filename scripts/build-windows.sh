@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Cross-builds the library for Windows with mingw-w64 into build-windows/:
-# ZEFOScale.dll (its one export checked), the library's hardware-free tests
-# and a ZIP of the library. With --test it also runs them under Wine, and
-# whole alibi reads against the virtual scale built for Linux in
+# Cross-builds for Windows with mingw-w64 into build-windows/: ZEFOScale.dll
+# (its one export checked), zefoscale-cli.exe, the library's hardware-free
+# tests and a ZIP of the library and the tool. With --test it also runs them
+# under Wine, and whole alibi reads by the tool, compared with the Linux
+# tool's, against the virtual scale built for Linux in
 # build-windows-linux/, or in the Linux build folder named by
 # ZEFO_LINUX_BUILD (the test stages pass the one they built already).
 set -euo pipefail
@@ -54,6 +55,6 @@ if [ "${1:-}" = --test ]; then
     cmake -S . -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEFO_BUILD_MANAGER=OFF \
       -DZEFO_BUILD_BENCH=OFF >/dev/null
   fi
-  ninja -C "$linux_build" -j 2 zefoscale-sim alibi_dump
+  ninja -C "$linux_build" -j 2 zefoscale-sim zefoscale-cli
   bash tests/windows/wine_test.sh build-windows "$linux_build"
 fi

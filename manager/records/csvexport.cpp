@@ -4,65 +4,39 @@
 #include <stdexcept>
 #include <string>
 
+#include "csv_sheet.h"
 #include "record_cell_text.h"
-#include "record_formats.h"
 #include "record_table.h"
 
 namespace Csvexport {
 namespace {
 
-constexpr std::size_t kFlushBytes = 1 << 20;
-
-// Collects the file's bytes and hands them to the file a megabyte at a time.
-class CsvWriter {
- public:
-  explicit CsvWriter(const QString& fileName) : file_(fileName) {
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) Fail("cannot be created");
-    buffer_.reserve(kFlushBytes + 4096);
-  }
-
-  std::string& Buffer() { return buffer_; }
-
-  void EndLine() {
-    buffer_ += "\r\n";
-    if (buffer_.size() >= kFlushBytes) Flush();
-  }
-
-  void Flush() {
-    const auto size = static_cast<qint64>(buffer_.size());
-    if (size > 0 && file_.write(buffer_.data(), size) != size) Fail("cannot be written");
-    buffer_.clear();
-  }
-
- private:
-  [[noreturn]] void Fail(const char* what) {
-    throw std::runtime_error(file_.fileName().toStdString() + " " + what + ": " + file_.errorString().toStdString());
-  }
-
-  QFile file_;
-  std::string buffer_;
-};
+[[noreturn]] void Fail(const QFile& file, const char* what) {
+  throw std::runtime_error(file.fileName().toStdString() + " " + what + ": " + file.errorString().toStdString());
+}
 
 }  // namespace
 
 void ExportTableToCsv(const RecordTable& table, const std::vector<int>& columns, const QStringList& titles,
                       const QString& fileName, const QLocale& locale) {
-  CsvWriter writer(fileName);
-  std::string& out = writer.Buffer();
-  for (const QString& title : titles) {
-    out += title.toStdString();
-    out += ';';
-  }
-  writer.EndLine();
+  QFile file(fileName);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) Fail(file, "cannot be created");
+  CsvSheet sheet([&file](std::string_view bytes) {
+    const auto size = static_cast<qint64>(bytes.size());
+    if (file.write(bytes.data(), size) != size) Fail(file, "cannot be written");
+  });
+  std::vector<std::string> titleTexts;
+  for (const QString& title : titles) titleTexts.push_back(title.toStdString());
+  sheet.AppendTitleLine(titleTexts);
   CellTextWriter cells(locale);
   for (const std::uint32_t row : table.VisibleRows()) {
     for (const int column : columns) {
-      cells.Append(out, table, row, column);
-      out += ';';
+      cells.Append(sheet.Text(), table, row, column);
+      sheet.EndValue();
     }
-    writer.EndLine();
+    sheet.EndLine();
   }
-  writer.Flush();
+  sheet.Flush();
 }
 
 QString CsvFileName(const QString& chosen) {

@@ -5,7 +5,8 @@
 #include <QString>
 #include <cstdint>
 #include <string>
-#include <vector>
+
+#include "moment_text.h"
 
 class RecordTable;
 
@@ -22,17 +23,7 @@ class CellTextWriter {
   QString Text(const RecordTable& table, std::size_t row, int column);
 
  private:
-  void AppendMoment(std::string& out, std::int64_t moment);
-
-  QLocale locale_;
-  QString dateFormat_;
-  QString timeFormat_;
-  std::string separator_;
-  // Neighbouring records share their day, and a long log repeats every
-  // second of the day: both texts are made once.
-  std::int64_t cachedDay_ = -1;
-  std::string cachedDayText_;
-  std::vector<std::string> secondTexts_;
+  MomentTexts moments_;
 };
 
 #endif

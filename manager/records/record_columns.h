@@ -5,8 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-// The column types of the record table.
-enum class ColumnType : std::uint8_t { Int64, DateTime, Double, Text16 };
+#include "column_type.h"
 
 struct ColumnDef {
   QString name;

@@ -8,6 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "cell_formats.h"
+#include "number_text.h"
+
 // How the record table writes and reads dates, times and numbers in the
 // user's locale. The grid, the export and the filter share these, so a
 // value written by one is read back by the other.
@@ -33,15 +36,8 @@ std::optional<QDateTime> ParseUserDateTime(const QString& text, const QLocale& l
 // The locale's decimal separator as UTF-8.
 std::string DecimalSeparatorUtf8(const QLocale& locale);
 
-// Appends a number with exactly `decimals` digits after the separator
-// (none when decimals <= 0), rounded from its exact value.
-void AppendFixed(std::string& out, double value, int decimals, std::string_view separator);
-// Appends the shortest digits that read back as the value (the digits of
-// std::to_chars in scientific form, `scientific`), laid out in fixed form:
-// 1e20 as 1 and twenty zeros. False, appending nothing, for a text without
-// an exponent (infinity, not a number) or with more than 32 digits.
-bool AppendScientificAsFixed(std::string& out, std::string_view scientific, std::string_view separator);
-// Appends a number in general form with up to 15 significant digits.
-void AppendGeneral(std::string& out, double value, std::string_view separator);
+// The user's formats for the cells' text form, as a program without Qt
+// takes them too.
+CellFormats CellFormatsOf(const QLocale& locale);
 
 #endif

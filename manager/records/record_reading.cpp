@@ -6,35 +6,11 @@
 #include <exception>
 #include <stdexcept>
 
+#include "header_columns.h"
 #include "record_formats.h"
 #include "record_table.h"
 
 namespace {
-
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-  return text;
-}
-
-// Reads 1 to maxDigits decimal digits off the front of `text`.
-bool TakeNumber(std::string_view& text, int maxDigits, int& value) {
-  std::size_t length = 0;
-  while (length < text.size() && length < static_cast<std::size_t>(maxDigits) && text[length] >= '0' &&
-         text[length] <= '9') {
-    ++length;
-  }
-  if (length == 0 || (length < text.size() && text[length] >= '0' && text[length] <= '9')) return false;
-  std::from_chars(text.data(), text.data() + length, value);
-  text.remove_prefix(length);
-  return true;
-}
-
-bool TakeChar(std::string_view& text, char c) {
-  if (text.empty() || text.front() != c) return false;
-  text.remove_prefix(1);
-  return true;
-}
 
 // The library's texts are in the system's 8-bit encoding; the table keeps UTF-8.
 std::string Utf8OfLocal(const char* text) {
@@ -44,76 +20,6 @@ std::string Utf8OfLocal(const char* text) {
     if (static_cast<unsigned char>(c) >= 0x80) return QString::fromLocal8Bit(text).toStdString();
   }
   return std::string(bytes);
-}
-
-void AddColumnForTag(std::vector<ColumnDef>& columns, const QString& tag, const ColumnTitles& titles) {
-  struct TagColumn {
-    const char* tag;
-    const QString ColumnTitles::* title;
-    ColumnType type;
-  };
-  static const std::array<TagColumn, 9> kTags = {{
-      {"TIME", &ColumnTitles::dateTime, ColumnType::DateTime},
-      {"NET", &ColumnTitles::net, ColumnType::Double},
-      {"GROSS", &ColumnTitles::gross, ColumnType::Double},
-      {"TARE", &ColumnTitles::tare, ColumnType::Double},
-      {"NUM", &ColumnTitles::number, ColumnType::Text16},
-      {"USER_ID", &ColumnTitles::userId, ColumnType::Text16},
-      {"PROD_ID", &ColumnTitles::productId, ColumnType::Text16},
-      {"UNIT", &ColumnTitles::unit, ColumnType::Text16},
-      {"STB", &ColumnTitles::stability, ColumnType::Text16},
-  }};
-  if (tag == u"REC_ID") {
-    columns.push_back({QStringLiteral("RecID"), ColumnType::Int64});
-    return;
-  }
-  for (const auto& known : kTags) {
-    if (tag == QLatin1String(known.tag)) {
-      columns.push_back({titles.*known.title, known.type});
-      return;
-    }
-  }
-}
-
-// The shortest decimal text that reads back as this float, which is what
-// the scale wrote, in fixed notation: 1e20 as 1 and twenty zeros.
-std::string ShortestFixed(float value) {
-  char scientific[32];
-  const char* end = std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific).ptr;
-  const std::string_view text(scientific, static_cast<std::size_t>(end - scientific));
-  std::string out;
-  if (!AppendScientificAsFixed(out, text, ".")) out = text;
-  return out;
-}
-
-// Adds one in the last place of a decimal text, carrying to the left.
-void AddOneInLastPlace(std::string& text) {
-  const std::size_t first = text.front() == '-' ? 1 : 0;
-  for (std::size_t i = text.size(); i-- > first;) {
-    if (text[i] == '.') continue;
-    if (text[i] != '9') {
-      ++text[i];
-      return;
-    }
-    text[i] = '0';
-  }
-  text.insert(first, 1, '1');
-}
-
-const char* UnitName(int unitCode) {
-  switch (unitCode) {
-    case kUnitCt: return "ct";
-    case kUnitMg: return "mg";
-    case kUnitG: return "g";
-    case kUnitKg: return "kg";
-    case kUnitLb: return "lb";
-    case kUnitOz: return "oz";
-    case kUnitOzt: return "ozt";
-    case kUnitGr: return "gr";
-    case kUnitDwt: return "dwt";
-    case kUnitN: return "N";
-    default: return "";
-  }
 }
 
 }  // namespace
@@ -126,89 +32,31 @@ int ProgressPercent(double fraction) {
 
 QString UnitText(int unitCode) { return QString::fromLatin1(UnitName(unitCode)); }
 
-QDate ScaleDate(std::string_view text) {
-  text = Trimmed(text);
-  int year = 0;
-  int month = 0;
-  int day = 0;
-  const std::size_t yearDigits = text.find('-');
-  const bool read = TakeNumber(text, 4, year) && TakeChar(text, '-') && TakeNumber(text, 2, month) &&
-                    TakeChar(text, '-') && TakeNumber(text, 2, day) && text.empty();
-  // A year of one or two digits belongs to this century.
-  if (read && yearDigits <= 2) year += 2000;
-  const QDate date(year, month, day);
-  return read && date.isValid() ? date : QDate(1970, 1, 1);
-}
+QDate ScaleDate(std::string_view text) { return QDate::fromJulianDay(ScaleJulianDay(text)); }
 
 QString ScaleDateToText(std::string_view text, const QLocale& locale) {
   return locale.toString(ScaleDate(text), UserDateFormat(locale));
 }
 
-QTime ScaleTimeOfDay(std::string_view text) {
-  const std::string_view original = text;
-  text = Trimmed(text);
-  if (text.empty()) return QTime(0, 0);
-  int hour = 0;
-  int minute = 0;
-  int second = 0;
-  int msec = 0;
-  bool read = TakeNumber(text, 2, hour);
-  if (read && TakeChar(text, ':')) {
-    read = TakeNumber(text, 2, minute);
-    if (read && TakeChar(text, ':')) read = TakeNumber(text, 2, second);
-    if (read && TakeChar(text, '.')) read = TakeNumber(text, 3, msec);
-  }
-  const QTime time(hour, minute, second, msec);
-  if (!read || !text.empty() || !time.isValid()) {
-    throw std::invalid_argument("'" + std::string(original) + "' is not a time of day");
-  }
-  return time;
-}
-
-double RoundToDecimals(float value, int decimals) {
-  if (!std::isfinite(value)) return value;
-  const std::size_t places = decimals > 0 ? static_cast<std::size_t>(decimals) : 0;
-  // Below 2^24 every digit of the fixed form is one the scale wrote.
-  std::string text;
-  char fixed[64];
-  if (std::fabs(value) < 16'777'216.0f) {
-    text.assign(fixed, std::to_chars(fixed, fixed + sizeof fixed, value, std::chars_format::fixed).ptr);
-  } else {
-    text = ShortestFixed(value);
-  }
-  const auto point = text.find('.');
-  if (point != std::string::npos && text.size() - point - 1 > places) {
-    const bool roundUp = text[point + places + 1] >= '5';
-    text.resize(places == 0 ? point : point + places + 1);
-    if (roundUp) AddOneInLastPlace(text);
-  }
-  double rounded = 0;
-  std::from_chars(text.data(), text.data() + text.size(), rounded);
-  return rounded + 0.0;  // no negative zero
-}
+QTime ScaleTimeOfDay(std::string_view text) { return QTime::fromMSecsSinceStartOfDay(ScaleMsecsOfDay(text)); }
 
 std::vector<ColumnDef> BuildColumns(const QString& headerLine, const ColumnTitles& titles) {
+  const RecordTitles utf8Titles{
+      titles.dateTime.toStdString(),  titles.net.toStdString(),    titles.gross.toStdString(),
+      titles.tare.toStdString(),      titles.number.toStdString(), titles.userId.toStdString(),
+      titles.productId.toStdString(), titles.unit.toStdString(),   titles.stability.toStdString()};
   std::vector<ColumnDef> columns;
-  QString rest = headerLine;
-  for (qsizetype separator = rest.indexOf(u';'); separator >= 0; separator = rest.indexOf(u';')) {
-    AddColumnForTag(columns, rest.left(separator), titles);
-    rest = rest.mid(separator + 1);
+  for (const HeaderColumn& column : ColumnsOfHeader(headerLine.toStdString(), utf8Titles)) {
+    columns.push_back({QString::fromStdString(column.name), column.type});
   }
-  if (rest.isEmpty()) return columns;
-  while (!rest.isEmpty() && rest.back().isSpace()) rest.chop(1);
-  if (rest.contains(QStringLiteral("STB"), Qt::CaseInsensitive)) {
-    columns.push_back({titles.stability, ColumnType::Text16});
-    rest.remove(QStringLiteral("STB"));
-  }
-  if (!rest.isEmpty()) columns.push_back({rest, ColumnType::Text16});
   return columns;
 }
 
 void AppendRecord(RecordTable& table, const AlibiRecord& record, const StabilityTexts& stability,
                   const QLocale& locale) {
   if (table.ColumnCount() < kRecordPositions) {
-    throw std::logic_error("the table has " + std::to_string(table.ColumnCount()) +
-                                " columns, a record needs " + std::to_string(kRecordPositions));
+    throw std::logic_error("the table has " + std::to_string(table.ColumnCount()) + " columns, a record needs " +
+                           std::to_string(kRecordPositions));
   }
   const int decimals = record.decimals;
   const std::string number = std::to_string(record.number);

@@ -11,7 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "header_columns.h"
 #include "record_columns.h"
+#include "scale_record_fields.h"
 #include "zefoscale.h"
 
 class RecordTable;
@@ -19,10 +21,6 @@ class RecordTable;
 // Turning what the library hands over after an alibi read into the record
 // table: the columns from the listing's column header line, and one row
 // per record. None of it needs a window.
-
-// Cells every record sets, by position: record number, date and time,
-// number, user ID, product ID, net, gross, tare, unit, stability.
-constexpr int kRecordPositions = 10;
 
 // The progress bar's position for a fraction of the work: the whole part
 // of 100 times it, kept within 0 to 100.
@@ -39,11 +37,6 @@ QString ScaleDateToText(std::string_view text, const QLocale& locale);
 // The time of day of a record's time text: midnight when it holds nothing;
 // throws std::invalid_argument when its digits do not form a time.
 QTime ScaleTimeOfDay(std::string_view text);
-
-// A mass rounded to as many decimal places as the record gives (none when
-// it gives 0 or fewer). Rounds the number as the scale wrote it, halves
-// away from zero.
-double RoundToDecimals(float value, int decimals);
 
 // The column names in the language in use.
 struct ColumnTitles {

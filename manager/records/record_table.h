@@ -15,6 +15,7 @@
 #include "filter_condition.h"
 #include "record_columns.h"
 #include "record_sort.h"
+#include "text_cell.h"
 
 // The in-memory table behind the record grid: typed columns defined at run
 // time, rows appended one by one, and a filter expression that decides which
@@ -29,10 +30,6 @@ std::int64_t FromDateTime(QDate date, QTime time);
 QDate DateOf(std::int64_t moment);
 QTime TimeOf(std::int64_t moment);
 }  // namespace LocalMoment
-
-// Most text cells hold this many characters (UTF-16 units); longer texts
-// are cut.
-constexpr int kTextCellChars = 16;
 
 // A value on its way into a cell. It carries its own type; a column of
 // another type reads the value's text form in its own type instead.

@@ -1,5 +1,7 @@
 #include "ui_texts.h"
 
+#include "record_titles.h"
+
 namespace {
 
 const char kKeyString[] =
@@ -9,6 +11,8 @@ const char kKeyString[] =
     "prodDate#exportToCSV#conn#connKinds#baudrate#bits#parity#saveSet#ipAdrr#refresh";
 
 const TextTable* currentTexts = nullptr;
+
+QString Utf8(const std::string& text) { return QString::fromStdString(text); }
 
 struct WindowTextEntry {
   const char16_t* key;
@@ -45,6 +49,7 @@ const QStringList& TextKeys() {
 }
 
 const TextTable& PolishTexts() {
+  const RecordWords& words = PolishRecordWords();
   static const TextTable texts = {
       QStringLiteral("Nie znaleziono ZEFOScale.dll. Program zostanie zakończony."),
       QStringLiteral("Błąd!"),
@@ -58,17 +63,17 @@ const TextTable& PolishTexts() {
       QStringLiteral("Nieprawidłowy znak"),
       QStringLiteral("Błąd ustawień urządzenia."),
       QStringLiteral("Błąd zapisu ustawień do rejestru"),
-      QStringLiteral("Tak"),
-      QStringLiteral("Nie"),
-      QStringLiteral("Data_Czas"),
-      QStringLiteral("Numer"),
-      QStringLiteral("ID_uzytkownika"),
-      QStringLiteral("ID_produktu"),
-      QStringLiteral("Netto"),
-      QStringLiteral("Brutto"),
-      QStringLiteral("Tara"),
-      QStringLiteral("Jednostka"),
-      QStringLiteral("Stabilnosc"),
+      Utf8(words.yes),
+      Utf8(words.no),
+      Utf8(words.titles.dateTime),
+      Utf8(words.titles.number),
+      Utf8(words.titles.userId),
+      Utf8(words.titles.productId),
+      Utf8(words.titles.net),
+      Utf8(words.titles.gross),
+      Utf8(words.titles.tare),
+      Utf8(words.titles.unit),
+      Utf8(words.titles.stability),
       QStringLiteral("Filtrowanie rekordów:"),
       QStringLiteral("Data i czas:"),
       QStringLiteral("Masa:"),
@@ -98,6 +103,7 @@ const TextTable& PolishTexts() {
 }
 
 const TextTable& EnglishTexts() {
+  const RecordWords& words = EnglishRecordWords();
   static const TextTable texts = {
       QStringLiteral("ZEFOScale.dll not found. Program will be terminated."),
       QStringLiteral("Error!"),
@@ -111,17 +117,17 @@ const TextTable& EnglishTexts() {
       QStringLiteral("Wrong character"),
       QStringLiteral("failed to set device"),
       QStringLiteral("Failed to save settings in registry"),
-      QStringLiteral("Yes"),
-      QStringLiteral("No"),
-      QStringLiteral("Date_Time"),
-      QStringLiteral("Number"),
-      QStringLiteral("UserID"),
-      QStringLiteral("ProductID"),
-      QStringLiteral("Net"),
-      QStringLiteral("Gross"),
-      QStringLiteral("Tare"),
-      QStringLiteral("Unit"),
-      QStringLiteral("Stability"),
+      Utf8(words.yes),
+      Utf8(words.no),
+      Utf8(words.titles.dateTime),
+      Utf8(words.titles.number),
+      Utf8(words.titles.userId),
+      Utf8(words.titles.productId),
+      Utf8(words.titles.net),
+      Utf8(words.titles.gross),
+      Utf8(words.titles.tare),
+      Utf8(words.titles.unit),
+      Utf8(words.titles.stability),
       QStringLiteral("Filtering records:"),
       QStringLiteral("Date and time:"),
       QStringLiteral("Mass:"),

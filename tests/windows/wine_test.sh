@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Runs the Windows build's tests under Wine: the library's unit tests, then
-# whole alibi reads by the Windows build from the virtual scale running on
+# whole alibi reads by zefoscale-cli.exe from the virtual scale running on
 # Linux, over TCP and over a serial port (Wine's COM7 linked to the scale's
-# pseudo-terminal). Each read must give the same file as the Linux build's.
+# pseudo-terminal). Each read must give the same file as the Linux tool's.
+# Both run in the Polish locale: Qt's formats and Windows' agree there (a
+# four-digit year, a 24-hour clock, a decimal comma), which also shows that
+# the user's formats reach the file on both systems.
 # Usage: tests/windows/wine_test.sh WINDOWS_BUILD_DIR LINUX_BUILD_DIR
 set -euo pipefail
 windows=$(realpath "$1")
@@ -31,7 +34,9 @@ trap cleanup EXIT
 echo "-- unit tests under Wine"
 (cd "$windows" && ctest --output-on-failure -j 2 --timeout 300)
 
-echo "-- whole alibi reads under Wine"
+echo "-- whole alibi reads by zefoscale-cli.exe under Wine"
+# Set for the programs only (install-packages.sh generates the locale).
+polish=(env LANG=pl_PL.UTF-8 LC_ALL=pl_PL.UTF-8)
 "$linux/bin/zefoscale-sim" --tcp 127.0.0.1:0 --pty --records 2000 --seed 7 >"$work/endpoints" &
 simulator=$!
 for _ in $(seq 100); do
@@ -45,12 +50,30 @@ pty=$(sed -n 's/^pty //p' "$work/endpoints")
 # The reads run in the work folder so that Wine's programs write there by
 # relative names.
 cd "$work"
-"$linux/bin/alibi_dump" eth 127.0.0.1 "$port" linux-tcp.txt
-wine "$windows/bin/alibi_dump.exe" eth 127.0.0.1 "$port" windows-tcp.txt
-cmp linux-tcp.txt windows-tcp.txt
-echo "TCP: $(wc -l <windows-tcp.txt) records, the same bytes as on Linux"
+read_both() { # FORMAT: the Linux tool's and the Windows tool's read over TCP, compared
+  "${polish[@]}" "$linux/bin/zefoscale-cli" --eth "127.0.0.1:$port" read --format "$1" -o "linux.$1"
+  "${polish[@]}" wine "$windows/bin/zefoscale-cli.exe" --eth "127.0.0.1:$port" read --format "$1" -o "windows.$1"
+  cmp "linux.$1" "windows.$1"
+  echo "TCP, $1: $(wc -l <"windows.$1") lines, the same bytes as on Linux"
+}
+read_both csv
+read_both jsonl
+sha256sum -c windows.csv.sha256 >/dev/null || { echo "windows.csv.sha256 does not match" >&2; exit 1; }
+grep -q ';[0-9]*,[0-9]' windows.csv || { echo "the Polish decimal comma is missing from windows.csv" >&2; exit 1; }
 
+# A generous time-out per reply: under Wine on a busy machine a serial reply
+# can wait seconds.
 ln -sfn "$pty" "$WINEPREFIX/dosdevices/com7"
-wine "$windows/bin/alibi_dump.exe" com 7 windows-com.txt
-cmp linux-tcp.txt windows-com.txt
-echo "COM7: $(wc -l <windows-com.txt) records, the same bytes as on Linux"
+"${polish[@]}" wine "$windows/bin/zefoscale-cli.exe" --com 7 --timeout 10000 read -o windows-com.csv
+cmp linux.csv windows-com.csv
+echo "COM7: $(wc -l <windows-com.csv) lines, the same bytes as on Linux"
+
+# What the Windows build leaves out says so, with the status of a request
+# the program cannot serve.
+status=0
+wine "$windows/bin/zefoscale-cli.exe" archive scales 2>archive.err || status=$?
+if [ "$status" != 2 ] || ! grep -q "the archive is not part of this build" archive.err; then
+  echo "archive under Wine: status $status, $(cat archive.err)" >&2
+  exit 1
+fi
+echo "archive: refused with status 2 and its reason"

@@ -1,14 +1,11 @@
 #include "connection.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <cstdlib>
 #include <map>
 
 #include "cli_errors.h"
+#include "host_lookup.h"
+#include "process_environment.h"
 
 namespace zefocli {
 namespace {
@@ -47,28 +44,6 @@ const std::map<std::string, std::string>& ParameterWants() {
   return wants;
 }
 
-bool IsDottedAddress(const std::string& text) {
-  in_addr address{};
-  return ::inet_pton(AF_INET, text.c_str(), &address) == 1;
-}
-
-// The library takes dotted IPv4 addresses only; a host name is looked up here.
-std::string ResolveHost(const std::string& host) {
-  if (IsDottedAddress(host)) return host;
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  const int error = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
-  if (error != 0 || found == nullptr) {
-    throw ConnectionError("cannot find the host " + host + ": " + ::gai_strerror(error));
-  }
-  char text[INET_ADDRSTRLEN] = {};
-  ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr, text, sizeof text);
-  ::freeaddrinfo(found);
-  return text;
-}
-
 // Maps a device path given with --com to a COM number of its own, ahead of
 // any map the environment already holds.
 void MapComPath(const std::string& path) {
@@ -76,7 +51,7 @@ void MapComPath(const std::string& path) {
   if (const char* existing = std::getenv(kComPortsVariable); existing != nullptr && *existing != '\0') {
     map += std::string(",") + existing;
   }
-  ::setenv(kComPortsVariable, map.c_str(), 1);
+  SetProcessVariable(kComPortsVariable, map);
 }
 
 void SetOrExplain(CZEFODeviceInterface& device, int kind, const ConnectionParameter& parameter) {

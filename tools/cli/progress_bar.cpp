@@ -1,7 +1,5 @@
 #include "progress_bar.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 
@@ -18,8 +16,6 @@ std::string Duration(double seconds) {
 }
 
 }  // namespace
-
-bool ErrorsGoToTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 
 ProgressBar::ProgressBar(bool quiet, std::string items)
     : shown_(!quiet && ErrorsGoToTerminal()), items_(std::move(items)) {}

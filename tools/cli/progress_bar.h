@@ -36,7 +36,8 @@ class ProgressBar {
   bool finished_ = false;
 };
 
-// True when standard error is a terminal.
+// True when standard error is a terminal (on Windows: a console that
+// takes the bar's control sequences).
 bool ErrorsGoToTerminal();
 
 }  // namespace zefocli

@@ -1,8 +1,5 @@
 #include "record_output.h"
 
-#include <QDate>
-#include <QString>
-#include <QTime>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -10,27 +7,18 @@
 #include <vector>
 
 #include "cli_errors.h"
-#include "csvexport.h"
+#include "local_text.h"
+#include "moment_text.h"
+#include "number_text.h"
 #include "output_file.h"
-#include "record_formats.h"
-#include "record_reading.h"
-#include "record_table.h"
-#include "ui_texts.h"
+#include "record_csv.h"
+#include "scale_record_fields.h"
 
 namespace zefocli {
 namespace {
 
 constexpr const char* kFieldNames[] = {"record", "dateTime", "number", "userId",   "productId", "net",
                                        "gross",  "tare",     "unit",   "decimals", "stable"};
-
-// The library's texts are in the system's 8-bit encoding; files get UTF-8.
-std::string Utf8(const char* text) {
-  if (text == nullptr) return {};
-  for (const char* c = text; *c != '\0'; ++c) {
-    if (static_cast<unsigned char>(*c) >= 0x80) return QString::fromLocal8Bit(text).toStdString();
-  }
-  return text;
-}
 
 // A record's fields as text, ready for either format.
 struct RecordTexts {
@@ -46,35 +34,24 @@ std::string Mass(float value, int decimals) {
   return text;
 }
 
-// The unit's text, made once per code rather than once per record.
-const std::string& UnitName(int unitCode) {
-  static const auto names = [] {
-    std::vector<std::string> texts;
-    for (int code = 0; code <= kUnitN; ++code) texts.push_back(UnitText(code).toStdString());
-    return texts;
-  }();
-  static const std::string none;
-  return unitCode >= 0 && unitCode <= kUnitN ? names[static_cast<std::size_t>(unitCode)] : none;
-}
-
 // Throws std::invalid_argument, as the manager's table does, for a time
 // text whose digits form no time of day.
 RecordTexts TextsOf(const AlibiRecord& record) {
-  const QDate date = ScaleDate(record.date == nullptr ? "" : record.date);
-  const QTime time = ScaleTimeOfDay(record.time == nullptr ? "" : record.time);
+  const CivilDate date = CivilDateOfJulianDay(ScaleJulianDay(record.date == nullptr ? "" : record.date));
+  const TimeOfDay time = TimeOfDayOfMsecs(ScaleMsecsOfDay(record.time == nullptr ? "" : record.time));
   char moment[40];
-  const int length = std::snprintf(moment, sizeof moment, "%04d-%02d-%02dT%02d:%02d:%02d", date.year(), date.month(),
-                                   date.day(), time.hour(), time.minute(), time.second());
+  const int length = std::snprintf(moment, sizeof moment, "%04d-%02d-%02dT%02d:%02d:%02d", date.year, date.month,
+                                   date.day, time.hour, time.minute, time.second);
   RecordTexts texts;
   texts.dateTime.assign(moment, static_cast<std::size_t>(length));
-  if (time.msec() != 0) {
-    std::snprintf(moment, sizeof moment, ".%03d", time.msec());
+  if (time.msec != 0) {
+    std::snprintf(moment, sizeof moment, ".%03d", time.msec);
     texts.dateTime += moment;
   }
   texts.record = std::to_string(record.recordNumber);
   texts.number = std::to_string(record.number);
-  texts.userId = Utf8(record.userId);
-  texts.productId = Utf8(record.productId);
+  texts.userId = Utf8OfLocal(record.userId);
+  texts.productId = Utf8OfLocal(record.productId);
   texts.net = Mass(record.net, record.decimals);
   texts.gross = Mass(record.gross, record.decimals);
   texts.tare = Mass(record.tare, record.decimals);
@@ -204,55 +181,11 @@ RecordsWritten WriteFieldLines(const RecordAt& recordAt, std::int64_t stored, Re
   return result;
 }
 
-RecordsWritten WriteManagerCsv(const RecordAt& recordAt, std::int64_t stored, const std::string& columnHeader,
-                               Language language, const std::string& path) {
-  UseTexts(language == Language::Polish ? PolishTexts() : EnglishTexts());
-  const ColumnTitles titles = {UiText(u"dateTime"), UiText(u"net"),    UiText(u"gross"), UiText(u"tare"), UiText(u"Nr"),
-                               UiText(u"userID"),   UiText(u"prodID"), UiText(u"unit"),  UiText(u"stb")};
-  const QLocale locale = UserLocale();
-  RecordTable table;
-  table.DefineColumns(BuildColumns(QString::fromLocal8Bit(columnHeader.c_str()), titles));
-  table.Activate();
-  if (stored > 0 && table.ColumnCount() < kRecordPositions) {
-    throw FailedError("the listing's column header gives " + std::to_string(table.ColumnCount()) +
-                      " columns, too few for a record: " + columnHeader);
-  }
-  const StabilityTexts stability{UiText(u"Y").toStdString(), UiText(u"N").toStdString()};
-  RecordsWritten result;
-  if (stored > 0) table.Reserve(static_cast<std::size_t>(stored));
-  for (std::int64_t index = stored; index >= 1; --index) {
-    try {
-      AppendRecord(table, recordAt(index), stability, locale);
-    } catch (const std::invalid_argument& error) {
-      ++result.unreadable;
-      result.lastError = error.what();
-    } catch (const std::out_of_range& error) {
-      ++result.unreadable;
-      result.lastError = error.what();
-    }
-  }
-  table.SetFilter(QString(), false, locale);
-  table.Refilter();
-  std::vector<int> columns;
-  QStringList columnTitles;
-  for (int column = 0; column < table.ColumnCount(); ++column) {
-    columns.push_back(column);
-    columnTitles.push_back(table.Columns()[static_cast<std::size_t>(column)].name);
-  }
-  try {
-    Csvexport::ExportTableToCsv(table, columns, columnTitles, QString::fromStdString(path), locale);
-  } catch (const std::runtime_error& error) {
-    throw FailedError(error.what());
-  }
-  result.written = static_cast<std::int64_t>(table.RowCount());
-  return result;
-}
-
 }  // namespace
 
 RecordsWritten WriteRecords(const RecordAt& recordAt, std::int64_t stored, const std::string& columnHeader,
                             RecordFormat format, Language language, const std::string& path) {
-  if (format == RecordFormat::Csv) return WriteManagerCsv(recordAt, stored, columnHeader, language, path);
+  if (format == RecordFormat::Csv) return WriteCsv(recordAt, stored, columnHeader, language, path);
   return WriteFieldLines(recordAt, stored, format, path);
 }
 

@@ -12,7 +12,7 @@
 #include "commands.h"
 #include "connection.h"
 #include "interrupt.h"
-#include "record_reading.h"
+#include "scale_record_fields.h"
 
 namespace zefocli {
 namespace {
@@ -47,7 +47,7 @@ std::string ReadingText(const WeightReading& reading) {
   char value[40];
   std::snprintf(value, sizeof value, "%.10g", reading.value);
   std::string text = value;
-  const std::string unit = UnitText(reading.unit).toStdString();
+  const std::string unit = UnitName(reading.unit);
   if (!unit.empty()) text += " " + unit;
   text += reading.stable != 0 ? " stable" : " unstable";
   if (!reading.inLimits) text += " out-of-limits";

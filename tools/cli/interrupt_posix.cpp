@@ -1,7 +1,7 @@
-#include "interrupt.h"
-
 #include <atomic>
 #include <csignal>
+
+#include "interrupt.h"
 
 namespace zefocli {
 namespace {

@@ -1,5 +1,3 @@
-#include "output_file.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "cli_errors.h"
+#include "output_file.h"
 
 namespace zefocli {
 namespace {

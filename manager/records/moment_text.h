@@ -1,0 +1,96 @@
+#ifndef ZEFO_MANAGER_MOMENT_TEXT_H
+#define ZEFO_MANAGER_MOMENT_TEXT_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cell_formats.h"
+
+// A day of the proleptic Gregorian calendar.
+struct CivilDate {
+  int year = 1970;
+  int month = 1;
+  int day = 1;
+  int weekday = 4;  // Monday 1 to Sunday 7
+};
+CivilDate CivilDateOfJulianDay(std::int64_t julianDay);
+
+struct TimeOfDay {
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int msec = 0;
+};
+TimeOfDay TimeOfDayOfMsecs(int msecsSinceMidnight);
+
+// A date or time pattern in the letters of Qt's locale formats, read once:
+// d dd ddd dddd, M MM MMM MMMM, yy yyyy, h hh H HH, m mm, s ss, z zzz,
+// AP ap Ap A a; text in single quotes as it stands, '' for a quote; any
+// other character as it stands. A letter repeated more often than it has a
+// meaning for starts over (ddddd is dddd, then d).
+class MomentPattern {
+ public:
+  explicit MomentPattern(std::string_view pattern);
+
+  void Append(std::string& out, const CivilDate& date, const TimeOfDay& time, const CellFormats& formats) const;
+
+ private:
+  enum class Field : std::uint8_t {
+    Literal,
+    Day,
+    Day2,
+    ShortDay,
+    LongDay,
+    Month,
+    Month2,
+    ShortMonth,
+    LongMonth,
+    Year2,
+    Year4,
+    Hour,
+    Hour2,
+    Hour24,
+    Hour24_2,
+    Minute,
+    Minute2,
+    Second,
+    Second2,
+    Msec,
+    Msec3,
+    AmPmUpper,
+    AmPmLower,
+    AmPm,
+  };
+  struct Piece {
+    Field field;
+    std::string literal;
+  };
+
+  std::vector<Piece> pieces_;
+  bool twelveHours_ = false;
+};
+
+// The text of a table moment (milliseconds since the start of Julian day 0)
+// as the cells show it: the date, and unless it is exactly midnight a blank
+// and the time. Neighbouring records share their day, and a long log
+// repeats every second of the day: both texts are made once.
+class MomentTexts {
+ public:
+  explicit MomentTexts(CellFormats formats);
+
+  void Append(std::string& out, std::int64_t moment);
+  const CellFormats& Formats() const { return formats_; }
+
+ private:
+  CellFormats formats_;
+  MomentPattern date_;
+  MomentPattern time_;
+  std::optional<std::int64_t> cachedDay_;
+  std::string cachedDayText_;
+  std::vector<std::string> secondTexts_;
+};
+
+#endif

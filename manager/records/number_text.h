@@ -1,0 +1,20 @@
+#ifndef ZEFO_MANAGER_NUMBER_TEXT_H
+#define ZEFO_MANAGER_NUMBER_TEXT_H
+
+#include <string>
+#include <string_view>
+
+// Numbers as the cells write them, with a decimal separator of the caller's.
+
+// Appends a number with exactly `decimals` digits after the separator
+// (none when decimals <= 0), rounded from its exact value.
+void AppendFixed(std::string& out, double value, int decimals, std::string_view separator);
+// Appends the shortest digits that read back as the value (the digits of
+// std::to_chars in scientific form, `scientific`), laid out in fixed form:
+// 1e20 as 1 and twenty zeros. False, appending nothing, for a text without
+// an exponent (infinity, not a number) or with more than 32 digits.
+bool AppendScientificAsFixed(std::string& out, std::string_view scientific, std::string_view separator);
+// Appends a number in general form with up to 15 significant digits.
+void AppendGeneral(std::string& out, double value, std::string_view separator);
+
+#endif

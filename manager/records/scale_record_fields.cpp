@@ -1,0 +1,160 @@
+#include "scale_record_fields.h"
+
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "number_text.h"
+#include "zefoscale.h"
+
+namespace {
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
+  return text;
+}
+
+// Reads 1 to maxDigits decimal digits off the front of `text`.
+bool TakeNumber(std::string_view& text, int maxDigits, int& value) {
+  std::size_t length = 0;
+  while (length < text.size() && length < static_cast<std::size_t>(maxDigits) && text[length] >= '0' &&
+         text[length] <= '9') {
+    ++length;
+  }
+  if (length == 0 || (length < text.size() && text[length] >= '0' && text[length] <= '9')) return false;
+  std::from_chars(text.data(), text.data() + length, value);
+  text.remove_prefix(length);
+  return true;
+}
+
+bool TakeChar(std::string_view& text, char c) {
+  if (text.empty() || text.front() != c) return false;
+  text.remove_prefix(1);
+  return true;
+}
+
+// The shortest decimal text that reads back as this float, which is what
+// the scale wrote, in fixed notation: 1e20 as 1 and twenty zeros.
+std::string ShortestFixed(float value) {
+  char scientific[32];
+  const char* end = std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific).ptr;
+  const std::string_view text(scientific, static_cast<std::size_t>(end - scientific));
+  std::string out;
+  if (!AppendScientificAsFixed(out, text, ".")) out = text;
+  return out;
+}
+
+// Adds one in the last place of a decimal text, carrying to the left.
+void AddOneInLastPlace(std::string& text) {
+  const std::size_t first = text.front() == '-' ? 1 : 0;
+  for (std::size_t i = text.size(); i-- > first;) {
+    if (text[i] == '.') continue;
+    if (text[i] != '9') {
+      ++text[i];
+      return;
+    }
+    text[i] = '0';
+  }
+  text.insert(first, 1, '1');
+}
+
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+bool IsDate(int year, int month, int day) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (year < 1 || month < 1 || month > 12 || day < 1) return false;
+  return day <= kDays[month - 1] + (month == 2 && IsLeapYear(year) ? 1 : 0);
+}
+
+std::int64_t JulianDayOf(int year, int month, int day) {
+  const std::int64_t a = (14 - month) / 12;
+  const std::int64_t y = std::int64_t{year} + 4800 - a;
+  const std::int64_t m = month + 12 * a - 3;
+  return day + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32'045;
+}
+
+}  // namespace
+
+const char* UnitName(int unitCode) {
+  switch (unitCode) {
+    case kUnitCt:
+      return "ct";
+    case kUnitMg:
+      return "mg";
+    case kUnitG:
+      return "g";
+    case kUnitKg:
+      return "kg";
+    case kUnitLb:
+      return "lb";
+    case kUnitOz:
+      return "oz";
+    case kUnitOzt:
+      return "ozt";
+    case kUnitGr:
+      return "gr";
+    case kUnitDwt:
+      return "dwt";
+    case kUnitN:
+      return "N";
+    default:
+      return "";
+  }
+}
+
+std::int64_t ScaleJulianDay(std::string_view text) {
+  text = Trimmed(text);
+  int year = 0;
+  int month = 0;
+  int day = 0;
+  const std::size_t yearDigits = text.find('-');
+  const bool read = TakeNumber(text, 4, year) && TakeChar(text, '-') && TakeNumber(text, 2, month) &&
+                    TakeChar(text, '-') && TakeNumber(text, 2, day) && text.empty();
+  // A year of one or two digits belongs to this century.
+  if (read && yearDigits <= 2) year += 2000;
+  return read && IsDate(year, month, day) ? JulianDayOf(year, month, day) : JulianDayOf(1970, 1, 1);
+}
+
+int ScaleMsecsOfDay(std::string_view text) {
+  const std::string_view original = text;
+  text = Trimmed(text);
+  if (text.empty()) return 0;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int msec = 0;
+  bool read = TakeNumber(text, 2, hour);
+  if (read && TakeChar(text, ':')) {
+    read = TakeNumber(text, 2, minute);
+    if (read && TakeChar(text, ':')) read = TakeNumber(text, 2, second);
+    if (read && TakeChar(text, '.')) read = TakeNumber(text, 3, msec);
+  }
+  if (!read || !text.empty() || hour > 23 || minute > 59 || second > 59) {
+    throw std::invalid_argument("'" + std::string(original) + "' is not a time of day");
+  }
+  return ((hour * 60 + minute) * 60 + second) * 1000 + msec;
+}
+
+double RoundToDecimals(float value, int decimals) {
+  if (!std::isfinite(value)) return value;
+  const std::size_t places = decimals > 0 ? static_cast<std::size_t>(decimals) : 0;
+  // Below 2^24 every digit of the fixed form is one the scale wrote.
+  std::string text;
+  char fixed[64];
+  if (std::fabs(value) < 16'777'216.0f) {
+    text.assign(fixed, std::to_chars(fixed, fixed + sizeof fixed, value, std::chars_format::fixed).ptr);
+  } else {
+    text = ShortestFixed(value);
+  }
+  const auto point = text.find('.');
+  if (point != std::string::npos && text.size() - point - 1 > places) {
+    const bool roundUp = text[point + places + 1] >= '5';
+    text.resize(places == 0 ? point : point + places + 1);
+    if (roundUp) AddOneInLastPlace(text);
+  }
+  double rounded = 0;
+  std::from_chars(text.data(), text.data() + text.size(), rounded);
+  return rounded + 0.0;  // no negative zero
+}

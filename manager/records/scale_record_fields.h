@@ -1,0 +1,24 @@
+#ifndef ZEFO_MANAGER_SCALE_RECORD_FIELDS_H
+#define ZEFO_MANAGER_SCALE_RECORD_FIELDS_H
+
+#include <cstdint>
+#include <string_view>
+
+// A record's fields as the table takes them, in plain C++.
+
+// The Julian day of a record's date text read as year-month-day (a year of
+// one or two digits in this century); 1 January 1970 when it cannot be read.
+std::int64_t ScaleJulianDay(std::string_view text);
+// The milliseconds since midnight of a record's time text: 0 when it holds
+// nothing; throws std::invalid_argument when its digits form no time.
+int ScaleMsecsOfDay(std::string_view text);
+
+// A mass rounded to as many decimal places as the record gives (none when
+// it gives 0 or fewer). Rounds the number as the scale wrote it, halves
+// away from zero.
+double RoundToDecimals(float value, int decimals);
+
+// The unit code's text ("kg", ...); empty for a code without one.
+const char* UnitName(int unitCode);
+
+#endif

@@ -1,0 +1,169 @@
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+#include "cli_errors.h"
+#include "csv_sheet.h"
+#include "header_columns.h"
+#include "local_text.h"
+#include "moment_text.h"
+#include "number_text.h"
+#include "output_file.h"
+#include "record_csv.h"
+#include "scale_record_fields.h"
+#include "text_cell.h"
+
+namespace zefocli {
+namespace {
+
+// What a record puts in the column at each of its positions.
+constexpr ColumnType kPositionTypes[kRecordPositions] = {
+    ColumnType::Int64,  ColumnType::DateTime, ColumnType::Text16, ColumnType::Text16, ColumnType::Text16,
+    ColumnType::Double, ColumnType::Double,   ColumnType::Double, ColumnType::Text16, ColumnType::Text16};
+
+void AppendInteger(std::string& out, std::int64_t value) {
+  char text[24];
+  out.append(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+// One record's line: each position's value in its column's text form, the
+// way the manager's table stores it and its export writes it.
+class RecordLine {
+ public:
+  RecordLine(const std::vector<HeaderColumn>& columns, const RecordWords& words, const CellFormats& formats)
+      : columns_(columns), words_(words), moments_(formats), date_(formats.datePattern), time_(formats.timePattern) {}
+
+  // Throws std::invalid_argument, writing nothing, for a time that is none.
+  void Append(CsvSheet& sheet, const AlibiRecord& record) {
+    const std::int64_t moment = ScaleJulianDay(record.date == nullptr ? "" : record.date) * 86'400'000 +
+                                ScaleMsecsOfDay(record.time == nullptr ? "" : record.time);
+    const auto mass = [&record](float value) { return RoundToDecimals(value, record.decimals); };
+    std::string& out = sheet.Text();
+    for (std::size_t column = 0; column < columns_.size(); ++column) {
+      switch (column) {
+        case 0:
+          Number(out, column, record.recordNumber);
+          break;
+        case 1:
+          Moment(out, column, moment);
+          break;
+        case 2:
+          Text(out, std::to_string(record.number));
+          break;
+        case 3:
+          Text(out, Utf8OfLocal(record.userId));
+          break;
+        case 4:
+          Text(out, Utf8OfLocal(record.productId));
+          break;
+        case 5:
+          Mass(out, column, mass(record.net), record.decimals);
+          break;
+        case 6:
+          Mass(out, column, mass(record.gross), record.decimals);
+          break;
+        case 7:
+          Mass(out, column, mass(record.tare), record.decimals);
+          break;
+        case 8:
+          Text(out, UnitName(record.unit));
+          break;
+        case 9:
+          Text(out, record.stable ? words_.yes : words_.no);
+          break;
+        default:
+          break;  // columns beyond a record's stay empty
+      }
+      sheet.EndValue();
+    }
+    sheet.EndLine();
+  }
+
+ private:
+  bool InTextColumn(std::size_t column) const { return columns_[column].type == ColumnType::Text16; }
+
+  static void Text(std::string& out, std::string_view utf8) { out += CutUtf8ToTextCell(utf8); }
+
+  void Number(std::string& out, std::size_t column, std::int64_t value) {
+    scratch_.clear();
+    AppendInteger(scratch_, value);
+    out += InTextColumn(column) ? CutUtf8ToTextCell(scratch_) : scratch_;
+  }
+
+  void Moment(std::string& out, std::size_t column, std::int64_t moment) {
+    if (!InTextColumn(column)) {
+      moments_.Append(out, moment);
+      return;
+    }
+    // As text a moment always has its time, midnight too.
+    scratch_.clear();
+    const std::int64_t day = moment / 86'400'000;
+    date_.Append(scratch_, CivilDateOfJulianDay(day), {}, moments_.Formats());
+    scratch_ += ' ';
+    time_.Append(scratch_, {}, TimeOfDayOfMsecs(static_cast<int>(moment - day * 86'400'000)), moments_.Formats());
+    out += CutUtf8ToTextCell(scratch_);
+  }
+
+  void Mass(std::string& out, std::size_t column, double value, int decimals) {
+    if (InTextColumn(column)) {
+      scratch_.clear();
+      AppendFixed(scratch_, value, decimals, moments_.Formats().decimalSeparator);
+      out += CutUtf8ToTextCell(scratch_);
+    } else if (!std::isnan(value)) {
+      AppendGeneral(out, value, moments_.Formats().decimalSeparator);
+    }
+  }
+
+  const std::vector<HeaderColumn>& columns_;
+  const RecordWords& words_;
+  MomentTexts moments_;
+  MomentPattern date_;
+  MomentPattern time_;
+  std::string scratch_;
+};
+
+}  // namespace
+
+RecordsWritten WritePlainCsv(const RecordAt& recordAt, std::int64_t stored, const std::string& columnHeader,
+                             const RecordWords& words, const CellFormats& formats, const std::string& path) {
+  const std::vector<HeaderColumn> columns = ColumnsOfHeader(Utf8OfLocal(columnHeader.c_str()), words.titles);
+  if (stored > 0 && columns.size() < kRecordPositions) {
+    throw FailedError("the listing's column header gives " + std::to_string(columns.size()) +
+                      " columns, too few for a record: " + columnHeader);
+  }
+  for (std::size_t position = 0; position < kRecordPositions && position < columns.size(); ++position) {
+    if (columns[position].type != ColumnType::Text16 && columns[position].type != kPositionTypes[position]) {
+      throw FailedError("the listing's column header puts column " + columns[position].name + " where a record's " +
+                        std::to_string(position + 1) +
+                        ". value goes; this build cannot convert it: use --format jsonl or tsv");
+    }
+  }
+  BufferedFile file(path);
+  CsvSheet sheet([&file](std::string_view bytes) {
+    file.Buffer().append(bytes);
+    file.MaybeFlush();
+  });
+  std::vector<std::string> titles;
+  for (const HeaderColumn& column : columns) titles.push_back(column.name);
+  sheet.AppendTitleLine(titles);
+  RecordLine line(columns, words, formats);
+  RecordsWritten result;
+  for (std::int64_t index = stored; index >= 1; --index) {
+    try {
+      line.Append(sheet, recordAt(index));
+      ++result.written;
+    } catch (const std::invalid_argument& error) {
+      ++result.unreadable;
+      result.lastError = error.what();
+    } catch (const std::out_of_range& error) {
+      ++result.unreadable;
+      result.lastError = error.what();
+    }
+  }
+  sheet.Flush();
+  file.Close();
+  return result;
+}
+
+}  // namespace zefocli

@@ -1,0 +1,60 @@
+#include <QString>
+#include <QStringList>
+#include <stdexcept>
+#include <vector>
+
+#include "cli_errors.h"
+#include "csvexport.h"
+#include "record_csv.h"
+#include "record_formats.h"
+#include "record_reading.h"
+#include "record_table.h"
+#include "ui_texts.h"
+
+namespace zefocli {
+
+RecordsWritten WriteCsv(const RecordAt& recordAt, std::int64_t stored, const std::string& columnHeader,
+                        Language language, const std::string& path) {
+  UseTexts(language == Language::Polish ? PolishTexts() : EnglishTexts());
+  const ColumnTitles titles = {UiText(u"dateTime"), UiText(u"net"),    UiText(u"gross"), UiText(u"tare"), UiText(u"Nr"),
+                               UiText(u"userID"),   UiText(u"prodID"), UiText(u"unit"),  UiText(u"stb")};
+  const QLocale locale = UserLocale();
+  RecordTable table;
+  table.DefineColumns(BuildColumns(QString::fromLocal8Bit(columnHeader.c_str()), titles));
+  table.Activate();
+  if (stored > 0 && table.ColumnCount() < kRecordPositions) {
+    throw FailedError("the listing's column header gives " + std::to_string(table.ColumnCount()) +
+                      " columns, too few for a record: " + columnHeader);
+  }
+  const StabilityTexts stability{UiText(u"Y").toStdString(), UiText(u"N").toStdString()};
+  RecordsWritten result;
+  if (stored > 0) table.Reserve(static_cast<std::size_t>(stored));
+  for (std::int64_t index = stored; index >= 1; --index) {
+    try {
+      AppendRecord(table, recordAt(index), stability, locale);
+    } catch (const std::invalid_argument& error) {
+      ++result.unreadable;
+      result.lastError = error.what();
+    } catch (const std::out_of_range& error) {
+      ++result.unreadable;
+      result.lastError = error.what();
+    }
+  }
+  table.SetFilter(QString(), false, locale);
+  table.Refilter();
+  std::vector<int> columns;
+  QStringList columnTitles;
+  for (int column = 0; column < table.ColumnCount(); ++column) {
+    columns.push_back(column);
+    columnTitles.push_back(table.Columns()[static_cast<std::size_t>(column)].name);
+  }
+  try {
+    Csvexport::ExportTableToCsv(table, columns, columnTitles, QString::fromStdString(path), locale);
+  } catch (const std::runtime_error& error) {
+    throw FailedError(error.what());
+  }
+  result.written = static_cast<std::int64_t>(table.RowCount());
+  return result;
+}
+
+}  // namespace zefocli
