@@ -5,7 +5,8 @@
 // main_form_language.cpp (texts), main_form_settings.cpp (connection
 // settings and their storage), main_form_ports.cpp (port detection),
 // main_form_read.cpp (reading), main_form_arrival.cpp (rows shown while a
-// read runs) and main_form_records.cpp (table, filter, export). The grid's
+// read runs), main_form_records.cpp (table, filter, export) and
+// main_form_archive.cpp (archiving a read, the archive view). The grid's
 // sort header, copy key and place keeper, the window's memory and the
 // command line are classes of their own.
 #ifndef ZEFO_MANAGER_MAIN_FORM_H
