@@ -3,6 +3,7 @@
 #include <QAtomicInteger>
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 
 #include "archive_schema.h"
@@ -60,8 +61,15 @@ ArchiveDatabase::ArchiveDatabase(const ArchiveSettings& settings)
       throw ArchiveError("the archive " + where_.toStdString() + " cannot be opened: " + Why(database_.lastError()));
     }
     // PostgreSQL's notices ("already exists, skipping") are no news to the user.
-    RunText(postgres_ ? QStringLiteral("SET client_min_messages = warning")
-                      : QStringLiteral("PRAGMA foreign_keys = ON"));
+    if (postgres_) {
+      RunText(QStringLiteral("SET client_min_messages = warning"));
+    } else {
+      RunText(QStringLiteral("PRAGMA foreign_keys = ON"));
+      // A large import's pages stay in memory until its commit instead of
+      // being spilled to the file half-way (memory only: the journal and
+      // the synchronous commit stay as they are).
+      RunText(QStringLiteral("PRAGMA cache_size = -65536"));
+    }
     Migrate();
   } catch (...) {
     database_.close();
@@ -88,6 +96,13 @@ QSqlQuery ArchiveDatabase::Prepare(const QString& sql) {
 
 void ArchiveDatabase::Run(QSqlQuery& query) {
   if (!query.exec()) throw ArchiveError("the archive refused a change: " + Why(query.lastError()));
+}
+
+sqlite3* ArchiveDatabase::SqliteHandle() const {
+  if (postgres_) return nullptr;
+  const QVariant handle = database_.driver()->handle();
+  if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return nullptr;
+  return *static_cast<sqlite3* const*>(handle.constData());
 }
 
 // Statements of our own without values: schema changes and transaction

@@ -7,6 +7,8 @@
 
 #include "archive_settings.h"
 
+struct sqlite3;
+
 // One open connection to the archive, its schema brought up to date. The
 // few places where SQLite and PostgreSQL differ are answered here. Every
 // statement is prepared and takes its values bound, never spliced in.
@@ -29,6 +31,9 @@ class ArchiveDatabase {
   QSqlQuery Prepare(const QString& sql);
   // Runs a prepared statement with its bound values; ArchiveError on failure.
   static void Run(QSqlQuery& query);
+  // SQLite's own handle of this connection, for work where Qt's per-value
+  // cost dominates; null for PostgreSQL.
+  sqlite3* SqliteHandle() const;
 
   // A transaction that writes: on SQLite it takes the write lock at once, so
   // that two processes archiving at the same moment wait for each other

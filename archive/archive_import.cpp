@@ -1,13 +1,13 @@
 #include "archive_import.h"
 
-#include <QByteArrayList>
 #include <QDateTime>
-#include <QHash>
+#include <QMultiHash>
 #include <QSysInfo>
 #include <QVariant>
 
 #include "archive_database.h"
 #include "record_chain.h"
+#include "record_writer.h"
 
 namespace {
 
@@ -42,20 +42,40 @@ ScaleRow LockScale(ArchiveDatabase& database, const ScaleIdentity& scale) {
 // Qt binds a null text as SQL NULL; an empty field of a record is a text.
 QString Bound(const QString& text) { return text.isNull() ? QStringLiteral("") : text; }
 
-QString KeyOf(qlonglong recordNumber, const QString& date, const QString& time) {
-  return QString::number(recordNumber) + QChar(0x1f) + date + QChar(0x1f) + time;
+// What identifies a record of a scale: its number, date and time. The texts
+// are shared with the records, not copied.
+struct RecordKey {
+  qlonglong number = 0;
+  QString date;
+  QString time;
+  friend bool operator==(const RecordKey&, const RecordKey&) = default;
+};
+
+size_t qHash(const RecordKey& key, size_t seed = 0) noexcept {
+  return qHashMulti(seed, key.number, key.date, key.time);
+}
+
+// Each key with the content digests archived under it: one entry per record.
+using ArchivedKeys = QMultiHash<RecordKey, QByteArray>;
+
+bool Holds(const ArchivedKeys& archived, const RecordKey& key, const QByteArray& digest) {
+  for (auto [at, end] = archived.equal_range(key); at != end; ++at) {
+    if (*at == digest) return true;
+  }
+  return false;
 }
 
 // The content digests archived so far under each key of the scale.
-QHash<QString, QByteArrayList> ArchivedKeys(ArchiveDatabase& database, qlonglong scaleId) {
+ArchivedKeys KeysOfScale(ArchiveDatabase& database, qlonglong scaleId, qsizetype expected) {
   QSqlQuery query = database.Prepare(
       QStringLiteral("SELECT record_number, record_date, record_time, content_digest FROM records WHERE scale_id = ?"));
   query.addBindValue(scaleId);
   ArchiveDatabase::Run(query);
-  QHash<QString, QByteArrayList> keys;
+  ArchivedKeys keys;
+  keys.reserve(expected);
   while (query.next()) {
-    keys[KeyOf(query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toString())].append(
-        query.value(3).toString().toLatin1());
+    keys.insert({query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toString()},
+                query.value(3).toString().toLatin1());
   }
   return keys;
 }
@@ -74,54 +94,6 @@ qlonglong StartImport(ArchiveDatabase& database, qlonglong scaleId, const ReadTo
   return query.value(0).toLongLong();
 }
 
-constexpr qsizetype kRecordColumns = 18;
-// Rows per statement: one statement per row costs most of an import's time.
-// 64 rows are 1152 values, well within SQLite's and PostgreSQL's limits.
-constexpr qsizetype kRowsPerStatement = 64;
-
-QString InsertStatement(qsizetype rows) {
-  QString sql = QStringLiteral(
-      "INSERT INTO records (scale_id, position, import_id, record_number, record_date, record_time, number, "
-      "user_id, product_id, net, gross, tare, unit, decimals, stable, conflict, content_digest, link) VALUES ");
-  for (qsizetype row = 0; row < rows; ++row) {
-    if (row > 0) sql += QStringLiteral(", ");
-    sql += QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-  }
-  return sql;
-}
-
-// Inserts records several rows to a statement, in the order added.
-class RecordInserter {
- public:
-  explicit RecordInserter(ArchiveDatabase& database)
-      : database_(database), full_(database.Prepare(InsertStatement(kRowsPerStatement))) {
-    values_.reserve(kRecordColumns * kRowsPerStatement);
-  }
-
-  void Add(std::initializer_list<QVariant> row) {
-    values_.append(row);
-    if (values_.size() == kRecordColumns * kRowsPerStatement) Insert(full_);
-  }
-
-  // Inserts the rows still waiting.
-  void Finish() {
-    if (values_.isEmpty()) return;
-    QSqlQuery rest = database_.Prepare(InsertStatement(values_.size() / kRecordColumns));
-    Insert(rest);
-  }
-
- private:
-  void Insert(QSqlQuery& statement) {
-    for (qsizetype i = 0; i < values_.size(); ++i) statement.bindValue(static_cast<int>(i), values_[i]);
-    ArchiveDatabase::Run(statement);
-    values_.clear();
-  }
-
-  ArchiveDatabase& database_;
-  QSqlQuery full_;
-  QVariantList values_;
-};
-
 }  // namespace
 
 QString ThisStation() { return QSysInfo::machineHostName(); }
@@ -129,31 +101,34 @@ QString ThisStation() { return QSysInfo::machineHostName(); }
 ImportCounts ArchiveRead(ArchiveDatabase& database, const ReadToArchive& read) {
   WriteTransaction transaction(database);
   ScaleRow scale = LockScale(database, read.scale);
-  QHash<QString, QByteArrayList> archived = ArchivedKeys(database, scale.id);
   const qlonglong importId = StartImport(database, scale.id, read);
+  ArchivedKeys archived =
+      KeysOfScale(database, scale.id, static_cast<qsizetype>(scale.recordCount) + std::ssize(read.records));
 
-  RecordInserter insert(database);
+  const std::unique_ptr<RecordWriter> writer = MakeRecordWriter(database);
   ImportCounts counts;
+  RecordRow row;
+  row.scaleId = scale.id;
+  row.importId = importId;
   for (const ArchiveRecord& record : read.records) {
     const QByteArray canonical = CanonicalText(record);
-    const QByteArray digest = ContentDigest(canonical);
-    QByteArrayList& digests = archived[KeyOf(record.recordNumber, record.date, record.time)];
-    if (digests.contains(digest)) {
+    QByteArray digest = ContentDigest(canonical);
+    RecordKey key{record.recordNumber, record.date, record.time};
+    if (Holds(archived, key, digest)) {
       ++counts.known;
       continue;
     }
-    const bool conflict = !digests.isEmpty();
-    digests.append(digest);
+    row.conflict = archived.contains(key);
+    archived.insert(std::move(key), digest);
     scale.lastLink = NextLink(scale.lastLink, canonical);
-    ++scale.recordCount;
-    insert.Add({scale.id, scale.recordCount, importId, static_cast<qlonglong>(record.recordNumber), Bound(record.date),
-                Bound(record.time), record.number, Bound(record.userId), Bound(record.productId),
-                static_cast<double>(record.net), static_cast<double>(record.gross), static_cast<double>(record.tare),
-                record.unit, static_cast<int>(record.decimals), record.stable ? 1 : 0, conflict ? 1 : 0,
-                QString::fromLatin1(digest), QString::fromLatin1(scale.lastLink)});
-    ++(conflict ? counts.conflicting : counts.added);
+    row.position = ++scale.recordCount;
+    row.record = &record;
+    row.contentDigest = std::move(digest);
+    row.link = scale.lastLink;
+    writer->Add(row);
+    ++(row.conflict ? counts.conflicting : counts.added);
   }
-  insert.Finish();
+  writer->Finish();
 
   QSqlQuery updateScale =
       database.Prepare(QStringLiteral("UPDATE scales SET record_count = ?, last_link = ? WHERE id = ?"));

@@ -45,14 +45,23 @@ std::vector<ArchivedScale> ScalesWithSerial(ArchiveDatabase& database, qlonglong
 }
 
 std::vector<StoredRecord> ArchivedRecords(ArchiveDatabase& database, qlonglong scaleId) {
+  std::vector<StoredRecord> records;
+  VisitArchivedRecords(database, scaleId, [&records](const StoredRecord& stored) {
+    records.push_back(stored);
+    return true;
+  });
+  return records;
+}
+
+void VisitArchivedRecords(ArchiveDatabase& database, qlonglong scaleId,
+                          const std::function<bool(const StoredRecord&)>& visit) {
   QSqlQuery query = database.Prepare(QStringLiteral(
       "SELECT position, record_number, record_date, record_time, number, user_id, product_id, net, gross, tare, "
       "unit, decimals, stable, conflict, link FROM records WHERE scale_id = ? ORDER BY position"));
   query.addBindValue(scaleId);
   ArchiveDatabase::Run(query);
-  std::vector<StoredRecord> records;
+  StoredRecord stored;
   while (query.next()) {
-    StoredRecord stored;
     stored.position = query.value(0).toLongLong();
     ArchiveRecord& record = stored.record;
     record.recordNumber = query.value(1).toLongLong();
@@ -69,7 +78,6 @@ std::vector<StoredRecord> ArchivedRecords(ArchiveDatabase& database, qlonglong s
     record.stable = query.value(12).toInt() != 0;
     stored.conflict = query.value(13).toInt() != 0;
     stored.link = query.value(14).toString().toLatin1();
-    records.push_back(std::move(stored));
+    if (!visit(stored)) return;
   }
-  return records;
 }

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <vector>
 
 #include "archive_record.h"
@@ -37,5 +38,10 @@ std::vector<ArchivedScale> ScalesWithSerial(ArchiveDatabase& database, qlonglong
 
 // The scale's records in archive order.
 std::vector<StoredRecord> ArchivedRecords(ArchiveDatabase& database, qlonglong scaleId);
+
+// The same records one at a time, without holding them all: `visit` returns
+// false to stop early.
+void VisitArchivedRecords(ArchiveDatabase& database, qlonglong scaleId,
+                          const std::function<bool(const StoredRecord&)>& visit);
 
 #endif

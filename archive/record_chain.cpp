@@ -1,26 +1,41 @@
 #include "record_chain.h"
 
 #include <QCryptographicHash>
+#include <algorithm>
 #include <charconv>
 
 namespace {
 
-void AppendEscaped(QByteArray& out, const QString& text) {
-  const QByteArray utf8 = text.toUtf8();
-  for (const char c : utf8) {
-    if (c == '\\' || c == '|') out += '\\';
-    out += c;
-  }
+void AppendEscapedByte(QByteArray& out, char c) {
+  if (c == '\\' || c == '|') out += '\\';
+  out += c;
 }
 
-void AppendFloat(QByteArray& out, float value) {
+// The text's UTF-8, escaped. Most texts are ASCII: their bytes are taken
+// straight from the UTF-16 without a converted copy.
+void AppendEscaped(QByteArray& out, QStringView text) {
+  const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+  if (ascii) {
+    for (const QChar c : text) AppendEscapedByte(out, static_cast<char>(c.unicode()));
+    return;
+  }
+  for (const char c : text.toUtf8()) AppendEscapedByte(out, c);
+}
+
+template <class Number>
+void AppendNumber(QByteArray& out, Number value) {
   char text[32];
   const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-  out.append(text, static_cast<int>(end - text));
+  out.append(text, static_cast<qsizetype>(end - text));
 }
 
-QByteArray Sha256Hex(const QByteArray& data) {
-  return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex();
+QByteArray Sha256Hex(std::initializer_list<QByteArrayView> parts) {
+  // One per thread, reset for each digest: a million records are two
+  // million digests.
+  thread_local QCryptographicHash hash(QCryptographicHash::Sha256);
+  hash.reset();
+  for (const QByteArrayView part : parts) hash.addData(part);
+  return hash.resultView().toByteArray().toHex();
 }
 
 }  // namespace
@@ -28,25 +43,25 @@ QByteArray Sha256Hex(const QByteArray& data) {
 QByteArray CanonicalText(const ArchiveRecord& record) {
   QByteArray out;
   out.reserve(128);
-  out += QByteArray::number(static_cast<qlonglong>(record.recordNumber));
+  AppendNumber(out, static_cast<qlonglong>(record.recordNumber));
   out += '|';
   AppendEscaped(out, record.date);
   out += '|';
   AppendEscaped(out, record.time);
   out += '|';
-  out += QByteArray::number(record.number);
+  AppendNumber(out, record.number);
   out += '|';
   AppendEscaped(out, record.userId);
   out += '|';
   AppendEscaped(out, record.productId);
   for (const float mass : {record.net, record.gross, record.tare}) {
     out += '|';
-    AppendFloat(out, mass);
+    AppendNumber(out, mass);
   }
   out += '|';
-  out += QByteArray::number(record.unit);
+  AppendNumber(out, record.unit);
   out += '|';
-  out += QByteArray::number(record.decimals);
+  AppendNumber(out, record.decimals);
   out += '|';
   out += record.stable ? '1' : '0';
   return out;
@@ -57,11 +72,11 @@ QByteArray ChainStart(const ScaleIdentity& scale) {
   AppendEscaped(identity, scale.type);
   identity += '|';
   identity += QByteArray::number(scale.serialNumber);
-  return Sha256Hex(identity);
+  return Sha256Hex({identity});
 }
 
 QByteArray NextLink(const QByteArray& previousLink, const QByteArray& canonicalText) {
-  return Sha256Hex(previousLink + '\n' + canonicalText);
+  return Sha256Hex({previousLink, "\n", canonicalText});
 }
 
-QByteArray ContentDigest(const QByteArray& canonicalText) { return Sha256Hex(canonicalText); }
+QByteArray ContentDigest(const QByteArray& canonicalText) { return Sha256Hex({canonicalText}); }

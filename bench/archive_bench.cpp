@@ -1,9 +1,11 @@
 // Archiving a full read of 1,000,000 records into a new SQLite archive
-// against writing the same records as the tool's CSV file, in the same run.
+// against writing the same records as the tool's CSV file, in the same run,
+// in CPU time.
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <exception>
 #include <vector>
 
@@ -43,10 +45,25 @@ std::vector<ArchiveRecord> Records() {
   return records;
 }
 
-double SecondsOf(const auto& work) {
+double ProcessCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The work's process CPU time, which other programs on a shared machine
+// change little, and its wall time, which includes waiting for the disk.
+struct Cost {
+  double cpu = 0;
+  double wall = 0;
+};
+
+Cost CostOf(const auto& work) {
+  const double cpuStart = ProcessCpuSeconds();
   const auto start = std::chrono::steady_clock::now();
   work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return {ProcessCpuSeconds() - cpuStart,
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()};
 }
 
 }  // namespace
@@ -68,7 +85,7 @@ int main(int argc, char** argv) {
                          userId.constData(),  productId.constData(), record.net,       record.gross,
                          record.tare,         record.unit,           record.decimals,  record.stable};
     };
-    const double csvSeconds = SecondsOf([&] {
+    const Cost csv = CostOf([&] {
       zefocli::WriteRecords(recordAt, kRecords, "REC_ID;TIME;NUM;USER_ID;PROD_ID;NET;GROSS;TARE;UNIT;STB\r\n",
                             zefocli::RecordFormat::Csv, zefocli::Language::English,
                             folder.filePath(QStringLiteral("records.csv")).toStdString());
@@ -81,7 +98,7 @@ int main(int argc, char** argv) {
                        QStringLiteral("REC_ID;TIME;NUM;USER_ID;PROD_ID;NET;GROSS;TARE;UNIT;STB\r\n"),
                        records};
     ImportCounts counts;
-    const double archiveSeconds = SecondsOf([&] {
+    const Cost archive = CostOf([&] {
       ArchiveDatabase database(settings);
       counts = ArchiveRead(database, read);
     });
@@ -90,8 +107,9 @@ int main(int argc, char** argv) {
                    static_cast<long long>(kRecords));
       return 1;
     }
-    std::printf("1000000 records: CSV %.2f s, archive %.2f s\n", csvSeconds, archiveSeconds);
-    zefobench::PrintFigure("archive_vs_csv_1m_records", archiveSeconds / csvSeconds, zefobench::Limit::AtMost, 3);
+    std::printf("1000000 records: CSV %.2f s CPU (%.2f s wall), archive %.2f s CPU (%.2f s wall)\n", csv.cpu, csv.wall,
+                archive.cpu, archive.wall);
+    zefobench::PrintFigure("archive_vs_csv_1m_records", archive.cpu / csv.cpu, zefobench::Limit::AtMost, 3);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "archive_bench: %s\n", error.what());
     return 1;

@@ -53,7 +53,7 @@ std::vector<ColumnDef> BuildColumns(const QString& headerLine, const ColumnTitle
 }
 
 void AppendRecord(RecordTable& table, const AlibiRecord& record, const StabilityTexts& stability,
-                  const QLocale& locale) {
+                  const QLocale& locale, const std::optional<CellValue>& lastCell) {
   if (table.ColumnCount() < kRecordPositions) {
     throw std::logic_error("the table has " + std::to_string(table.ColumnCount()) + " columns, a record needs " +
                            std::to_string(kRecordPositions));
@@ -80,6 +80,7 @@ void AppendRecord(RecordTable& table, const AlibiRecord& record, const Stability
     for (int position = 0; position < kRecordPositions; ++position) {
       table.SetCell(position, cells[static_cast<std::size_t>(position)], locale);
     }
+    if (lastCell) table.SetCell(table.ColumnCount() - 1, *lastCell, locale);
   } catch (...) {
     table.CancelRow();
     throw;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTime>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,10 +14,9 @@
 
 #include "header_columns.h"
 #include "record_columns.h"
+#include "record_table.h"
 #include "scale_record_fields.h"
 #include "zefoscale.h"
-
-class RecordTable;
 
 // Turning what the library hands over after an alibi read into the record
 // table: the columns from the listing's column header line, and one row
@@ -56,9 +56,10 @@ struct StabilityTexts {
 
 // Appends one record as a row. Throws std::invalid_argument, with the row
 // dropped, when a cell cannot take its value, and std::logic_error for a
-// table with fewer than ten columns.
-void AppendRecord(RecordTable& table, const AlibiRecord& record, const StabilityTexts& stability,
-                  const QLocale& locale);
+// table with fewer than ten columns. `lastCell`, when given, goes into the
+// table's last column: one of the caller's own after the record's.
+void AppendRecord(RecordTable& table, const AlibiRecord& record, const StabilityTexts& stability, const QLocale& locale,
+                  const std::optional<CellValue>& lastCell = std::nullopt);
 
 // Fetches the records of a finished read from the library into the table,
 // from the last line received to the first, some at a time so that the

@@ -13,6 +13,7 @@
 #include <QTimeEdit>
 #include <QToolButton>
 
+#include "archive_view_loader.h"
 #include "archive_worker.h"
 #include "connect_attempt.h"
 #include "flag_icons.h"

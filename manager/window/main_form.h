@@ -5,7 +5,8 @@
 // main_form_language.cpp (texts), main_form_settings.cpp (connection
 // settings and their storage), main_form_ports.cpp (port detection),
 // main_form_read.cpp (reading), main_form_arrival.cpp (rows shown while a
-// read runs) and main_form_records.cpp (table, filter, export). The grid's
+// read runs), main_form_records.cpp (table, filter, export) and
+// main_form_archive.cpp (archiving a read, the archive view). The grid's
 // sort header, copy key and place keeper, the window's memory and the
 // command line are classes of their own.
 #ifndef ZEFO_MANAGER_MAIN_FORM_H
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "qt_translations.h"
 #include "record_reading.h"
@@ -35,8 +37,11 @@ class QStatusBar;
 class QTableView;
 class QTimeEdit;
 class QToolButton;
+class ArchiveViewLoader;
 class ArchiveWorker;
 struct ArchiveOutcome;
+struct ArchivedScale;
+struct ArchivedTable;
 class ConnectAttempt;
 class GridCopyAction;
 class GridPlaceKeeper;
@@ -98,6 +103,9 @@ class TMainForm : public QMainWindow {
   // Empties every filter field and shows every record again.
   void btnWyczyscFiltryClick();
   void btnCsvExportClick();
+  // Opens the archive view: the choice of an archived scale, then its
+  // records in the table (main_form_archive.cpp).
+  void btnArchiwumClick();
 
   void btnUstawieniaClick();
   void PLClick();
@@ -171,6 +179,7 @@ class TMainForm : public QMainWindow {
   QPushButton* btnUstawienia = nullptr;
   QPushButton* btnOdczytaj = nullptr;
   QPushButton* btnCsvExport = nullptr;
+  QPushButton* btnArchiwum = nullptr;
   QPushButton* btnStop = nullptr;
   QPushButton* btnWyczyscFiltry = nullptr;
   ScalePicture* Image1 = nullptr;
@@ -260,6 +269,15 @@ class TMainForm : public QMainWindow {
   // worker's thread; the note follows when it is done.
   void ArchiveFinishedRead();
   void ShowArchiveOutcome(const ArchiveOutcome& outcome);
+  // The archive view (main_form_archive.cpp).
+  bool ArchiveViewBusy() const;
+  void CancelArchiveView();
+  void ChooseArchivedScale(const std::vector<ArchivedScale>& scales);
+  void LoadArchivedScale(const ArchivedScale& scale);
+  void ShowArchivedRecords(const ArchivedScale& scale, const std::shared_ptr<ArchivedTable>& loaded);
+  void ShowArchiveViewFailure(const QString& reason);
+  // The widths the user left, or sized from the rows in view.
+  void SizeColumns();
   // Ends the read as failed; the reason goes to the status panel's tooltip.
   void FailRead(const QString& reason);
   void ShowReadFailure(const QString& what, const QString& reason);
@@ -287,6 +305,9 @@ class TMainForm : public QMainWindow {
   std::unique_ptr<ConnectAttempt> connectAttempt_;
   // Made at the first archiving; its destruction waits for the one running.
   std::unique_ptr<ArchiveWorker> archiveWorker_;
+  // Made at the first use of the archive view; its destruction stops and
+  // waits for the loading running.
+  std::unique_ptr<ArchiveViewLoader> archiveView_;
   // The table holds every record of a finished read: worth exporting.
   bool tableComplete_ = false;
   class QFileDialog* SaveCSVDialog = nullptr;

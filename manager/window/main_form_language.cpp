@@ -68,6 +68,7 @@ void TMainForm::ApplyLanguage() {
   btnUstawienia->setText(UiText(u"settings"));
   btnOdczytaj->setText(UiText(u"read"));
   btnCsvExport->setText(UiText(u"exportToCSV"));
+  btnArchiwum->setText(WindowText(u"archiveButton"));
   btnStop->setText(WindowText(u"cancel"));
   leIDdoLabel->setText(UiText(u"to"));
   leIDodLabel->setText(UiText(u"from"));

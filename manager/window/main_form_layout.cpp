@@ -208,6 +208,7 @@ QWidget* TMainForm::CreateFilterPanel() {
   btnOdczytaj = Named(new QPushButton(GroupBox2), "btnOdczytaj");
   btnCsvExport = Named(new QPushButton(GroupBox2), "btnCsvExport");
   btnCsvExport->setEnabled(false);
+  btnArchiwum = Named(new QPushButton(GroupBox2), "btnArchiwum");
   btnStop = Named(new QPushButton(GroupBox2), "btnStop");
   btnStop->hide();
   Image1 = Named(new ScalePicture(GroupBox2), "Image1");
@@ -218,7 +219,8 @@ QWidget* TMainForm::CreateFilterPanel() {
   actions->setRowStretch(2, 1);
   actions->addWidget(btnOdczytaj, 3, 0);
   actions->addWidget(btnUstawienia, 3, 1);
-  actions->addWidget(btnCsvExport, 4, 0, 1, 2);
+  actions->addWidget(btnCsvExport, 4, 0);
+  actions->addWidget(btnArchiwum, 4, 1);
   row->addLayout(actions, 1);
   return Panel1;
 }
@@ -368,6 +370,7 @@ void TMainForm::CreateStatusBar() {
 void TMainForm::ConnectHandlers() {
   connect(btnOdczytaj, &QPushButton::clicked, this, &TMainForm::btnOdczytajClick);
   connect(btnCsvExport, &QPushButton::clicked, this, &TMainForm::btnCsvExportClick);
+  connect(btnArchiwum, &QPushButton::clicked, this, &TMainForm::btnArchiwumClick);
   connect(btnStop, &QPushButton::clicked, this, &TMainForm::btnStopClick);
   connect(btnUstawienia, &QPushButton::clicked, this, &TMainForm::btnUstawieniaClick);
   for (QCheckBox* check : {chbDataOd, chbDataDo}) connect(check, &QCheckBox::toggled, this, &TMainForm::chbDataClick);

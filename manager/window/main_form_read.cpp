@@ -57,6 +57,7 @@ void TMainForm::UpdateReadControls() {
   // also one the user has cancelled.
   const bool libraryBusy = (connectAttempt_ && connectAttempt_->Running()) || filler_;
   btnOdczytaj->setEnabled(!inProgress && !libraryBusy);
+  btnArchiwum->setEnabled(!inProgress && !libraryBusy && !ArchiveViewBusy());
   btnStop->setVisible(inProgress);
   btnCsvExport->setEnabled(tableComplete_ && !inProgress && !filler_);
 }
@@ -98,6 +99,8 @@ void TMainForm::ShowReadPhase() {
 void TMainForm::btnOdczytajClick() {
   if (!btnOdczytaj->isEnabled()) return;
   ExpectedRecords = 0;
+  // The read replaces an archive view still loading.
+  CancelArchiveView();
   SetReadPhase(ReadPhase::Connecting);
   StatusMessage->clear();
   ApplyDeviceSettings();
@@ -205,6 +208,16 @@ void TMainForm::HandleReadStatus(int status) {
   }
 }
 
+void TMainForm::SizeColumns() {
+  // Sized from the rows in view (Qt samples a bounded number), not all of them.
+  const QList<int> widths = WindowMemory::KeptColumnWidths(recordModel_->columnCount());
+  if (widths.isEmpty()) {
+    DBGrid1->resizeColumnsToContents();
+  } else {
+    for (int column = 0; column < widths.size(); ++column) DBGrid1->setColumnWidth(column, widths[column]);
+  }
+}
+
 void TMainForm::FailRead(const QString& reason) {
   filler_.reset();
   // What a failed read shows comes from its fill only, never from the rows
@@ -299,14 +312,7 @@ void TMainForm::FinishFill() {
   tableComplete_ = RecordTableActive();
   FillUnitList();
   chbDataClick();
-  // The widths the user left, or sized from the rows in view (Qt samples a
-  // bounded number), not all of them.
-  const QList<int> widths = WindowMemory::KeptColumnWidths(recordModel_->columnCount());
-  if (widths.isEmpty()) {
-    DBGrid1->resizeColumnsToContents();
-  } else {
-    for (int column = 0; column < widths.size(); ++column) DBGrid1->setColumnWidth(column, widths[column]);
-  }
+  SizeColumns();
   HandleReadStatus(kAlibiListingComplete);
   ArchiveFinishedRead();
   if (unreadable > 0) {

@@ -1,0 +1,38 @@
+#ifndef ZEFO_ARCHIVE_RECORD_WRITER_H
+#define ZEFO_ARCHIVE_RECORD_WRITER_H
+
+#include <QByteArray>
+#include <memory>
+
+#include "archive_record.h"
+
+class ArchiveDatabase;
+
+// One row of the records table, as an import stores it.
+struct RecordRow {
+  qlonglong scaleId = 0;
+  qlonglong position = 0;
+  qlonglong importId = 0;
+  const ArchiveRecord* record = nullptr;
+  bool conflict = false;
+  QByteArray contentDigest;
+  QByteArray link;
+};
+
+// Stores an import's new records, in the order added, inside the import's
+// transaction. ArchiveError when the database refuses a row.
+class RecordWriter {
+ public:
+  virtual ~RecordWriter() = default;
+  // May keep the row until Finish; the record must outlive that.
+  virtual void Add(const RecordRow& row) = 0;
+  // Stores the rows still kept.
+  virtual void Finish() = 0;
+};
+
+// SQLite through its own interface, where a million rows through Qt's value
+// binding cost several times what SQLite itself needs; PostgreSQL through
+// Qt SQL, several rows to a statement.
+std::unique_ptr<RecordWriter> MakeRecordWriter(ArchiveDatabase& database);
+
+#endif

@@ -1,0 +1,70 @@
+#include "sqlite_record_writer.h"
+
+#include <sqlite3.h>
+
+#include <QString>
+#include <string>
+
+#include "archive_settings.h"
+#include "record_columns_sql.h"
+
+namespace {
+
+// QString's UTF-16 as it is, for SQLite to convert; an empty field is an
+// empty text, never NULL.
+int BindText(sqlite3_stmt* statement, int place, const QString& text) {
+  static const char16_t kEmpty[] = u"";
+  const void* data = text.isNull() ? static_cast<const void*>(kEmpty) : static_cast<const void*>(text.utf16());
+  return sqlite3_bind_text16(statement, place, data, static_cast<int>(text.size() * 2), SQLITE_STATIC);
+}
+
+int BindLatin1(sqlite3_stmt* statement, int place, const QByteArray& text) {
+  return sqlite3_bind_text(statement, place, text.constData(), static_cast<int>(text.size()), SQLITE_STATIC);
+}
+
+}  // namespace
+
+SqliteRecordWriter::SqliteRecordWriter(sqlite3* database) : database_(database) {
+  const std::string sql = std::string(kInsertRecordsPrefix) + kRecordValuesPlaces;
+  if (sqlite3_prepare_v2(database_, sql.c_str(), static_cast<int>(sql.size() + 1), &insert_, nullptr) != SQLITE_OK) {
+    Fail("refused the statement that stores records");
+  }
+}
+
+SqliteRecordWriter::~SqliteRecordWriter() { sqlite3_finalize(insert_); }
+
+void SqliteRecordWriter::Add(const RecordRow& row) {
+  const ArchiveRecord& record = *row.record;
+  int place = 0;
+  const int results[] = {
+      sqlite3_bind_int64(insert_, ++place, row.scaleId),
+      sqlite3_bind_int64(insert_, ++place, row.position),
+      sqlite3_bind_int64(insert_, ++place, row.importId),
+      sqlite3_bind_int64(insert_, ++place, record.recordNumber),
+      BindText(insert_, ++place, record.date),
+      BindText(insert_, ++place, record.time),
+      sqlite3_bind_int(insert_, ++place, record.number),
+      BindText(insert_, ++place, record.userId),
+      BindText(insert_, ++place, record.productId),
+      sqlite3_bind_double(insert_, ++place, record.net),
+      sqlite3_bind_double(insert_, ++place, record.gross),
+      sqlite3_bind_double(insert_, ++place, record.tare),
+      sqlite3_bind_int(insert_, ++place, record.unit),
+      sqlite3_bind_int(insert_, ++place, record.decimals),
+      sqlite3_bind_int(insert_, ++place, record.stable ? 1 : 0),
+      sqlite3_bind_int(insert_, ++place, row.conflict ? 1 : 0),
+      BindLatin1(insert_, ++place, row.contentDigest),
+      BindLatin1(insert_, ++place, row.link),
+  };
+  static_assert(sizeof results / sizeof results[0] == kRecordColumnCount);
+  for (const int result : results) {
+    if (result != SQLITE_OK) Fail("refused a record's value");
+  }
+  const int stepped = sqlite3_step(insert_);
+  sqlite3_reset(insert_);
+  if (stepped != SQLITE_DONE) Fail("refused a record");
+}
+
+void SqliteRecordWriter::Fail(const char* what) const {
+  throw ArchiveError(std::string("the archive ") + what + ": " + sqlite3_errmsg(database_));
+}

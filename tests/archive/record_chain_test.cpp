@@ -1,0 +1,87 @@
+// The chain's texts and digests are what archives already written hold:
+// they must come out byte for byte the same, whatever the code computing
+// them becomes.
+#include "record_chain.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+ArchiveRecord PlainRecord() {
+  ArchiveRecord record;
+  record.recordNumber = 42;
+  record.date = QStringLiteral("2024-06-28");
+  record.time = QStringLiteral("10:00:01");
+  record.number = 7;
+  record.userId = QStringLiteral("OP1");
+  record.productId = QStringLiteral("FLOUR25");
+  record.net = 24.75f;
+  record.gross = 25.0f;
+  record.tare = 0.25f;
+  record.unit = 4;
+  record.decimals = 2;
+  record.stable = true;
+  return record;
+}
+
+struct CanonicalCase {
+  std::string name;
+  ArchiveRecord record;
+  QByteArray canonical;
+};
+
+void PrintTo(const CanonicalCase& c, std::ostream* out) { *out << c.name; }
+
+std::vector<CanonicalCase> CanonicalCases() {
+  std::vector<CanonicalCase> cases;
+  cases.push_back({"plain", PlainRecord(), "42|2024-06-28|10:00:01|7|OP1|FLOUR25|24.75|25|0.25|4|2|1"});
+  ArchiveRecord escaped = PlainRecord();
+  escaped.userId = QStringLiteral("a|b\\c");
+  escaped.productId = QStringLiteral("|");
+  cases.push_back(
+      {"separator_and_backslash_escaped", escaped, "42|2024-06-28|10:00:01|7|a\\|b\\\\c|\\||24.75|25|0.25|4|2|1"});
+  ArchiveRecord polish = PlainRecord();
+  polish.userId = QStringLiteral("Łódź");
+  polish.productId = QStringLiteral("mąka|żytnia");
+  cases.push_back(
+      {"non_ascii_as_utf8", polish,
+       "42|2024-06-28|10:00:01|7|\xc5\x81\xc3\xb3\x64\xc5\xba|m\xc4\x85ka\\|\xc5\xbcytnia|24.75|25|0.25|4|2|1"});
+  ArchiveRecord empty = PlainRecord();
+  empty.date = QString();
+  empty.time = QStringLiteral("");
+  empty.userId = QString();
+  empty.productId = QString();
+  empty.stable = false;
+  cases.push_back({"empty_texts", empty, "42|||7|||24.75|25|0.25|4|2|0"});
+  ArchiveRecord masses = PlainRecord();
+  masses.recordNumber = 9876543210;
+  masses.number = -1;
+  masses.net = 0.1f;
+  masses.gross = -3.5f;
+  masses.tare = 123456.7f;
+  masses.decimals = -1;
+  cases.push_back(
+      {"shortest_float_and_signs", masses, "9876543210|2024-06-28|10:00:01|-1|OP1|FLOUR25|0.1|-3.5|123456.7|4|-1|1"});
+  return cases;
+}
+
+class CanonicalTextTest : public ::testing::TestWithParam<CanonicalCase> {};
+
+TEST_P(CanonicalTextTest, IsTheArchivedText) { EXPECT_EQ(CanonicalText(GetParam().record), GetParam().canonical); }
+
+INSTANTIATE_TEST_SUITE_P(Records, CanonicalTextTest, ::testing::ValuesIn(CanonicalCases()),
+                         [](const ::testing::TestParamInfo<CanonicalCase>& info) { return info.param.name; });
+
+TEST(RecordChainTest, DigestsAndLinksAreSha256AsArchived) {
+  const QByteArray start = ChainStart({QStringLiteral("ZS600"), 4107232});
+  EXPECT_EQ(start, "6c7b3b7c3ed32563592a63a691ccc8dba73b8b3c7bdd7cf513c1b88c27aec7ba");
+  const QByteArray canonical = CanonicalText(PlainRecord());
+  EXPECT_EQ(ContentDigest(canonical), "4019ab81131bc8bf48524cb5aff83dd2888bfc0009ebe6b448b487446f8bad9d");
+  EXPECT_EQ(NextLink(start, canonical), "fb3c63ee3f6190c84876554d981f79639f01eb945dfdeee3422681b27f42031c");
+  // Digests one after another share nothing.
+  EXPECT_EQ(ContentDigest(canonical), "4019ab81131bc8bf48524cb5aff83dd2888bfc0009ebe6b448b487446f8bad9d");
+}
+
+}  // namespace
