@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 
 #include "record_formats.h"
@@ -25,7 +26,8 @@ bool TakeNumber(std::string_view& text, int maxDigits, int& value) {
     ++length;
   }
   if (length == 0 || (length < text.size() && text[length] >= '0' && text[length] <= '9')) return false;
-  std::from_chars(text.data(), text.data() + length, value);
+  value = 0;
+  for (std::size_t i = 0; i < length; ++i) value = value * 10 + (text[i] - '0');
   text.remove_prefix(length);
   return true;
 }
@@ -36,14 +38,18 @@ bool TakeChar(std::string_view& text, char c) {
   return true;
 }
 
-// The library's texts are in the system's 8-bit encoding; the table keeps UTF-8.
-std::string Utf8OfLocal(const char* text) {
+// The library's texts are in the system's 8-bit encoding; the table keeps
+// UTF-8. An ASCII text is viewed as it is, any other converted into `converted`.
+std::string_view Utf8OfLocal(const char* text, std::string& converted) {
   if (text == nullptr) return {};
   const std::string_view bytes(text);
   for (const char c : bytes) {
-    if (static_cast<unsigned char>(c) >= 0x80) return QString::fromLocal8Bit(text).toStdString();
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      converted = QString::fromLocal8Bit(text).toStdString();
+      return converted;
+    }
   }
-  return std::string(bytes);
+  return bytes;
 }
 
 void AddColumnForTag(std::vector<ColumnDef>& columns, const QString& tag, const ColumnTitles& titles) {
@@ -98,6 +104,43 @@ void AddOneInLastPlace(std::string& text) {
     text[i] = '0';
   }
   text.insert(first, 1, '1');
+}
+
+// A fixed decimal text rounded half up to `places` digits after its point
+// and read as a double, all in integers: the digits and the power of ten
+// are exact doubles, so their quotient is the correctly rounded value that
+// reading the rounded text gives. Empty when the digits do not fit.
+std::optional<double> RoundedDecimalText(std::string_view text, std::size_t places) {
+  constexpr std::size_t kMostDigits = 15;          // below 2^53
+  constexpr std::size_t kMostFractionDigits = 19;  // 10^19 still an exact double and a 64-bit integer
+  static constexpr std::array<double, kMostFractionDigits + 1> kPowersOfTen = {
+      1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
+  const bool negative = !text.empty() && text.front() == '-';
+  if (negative) text.remove_prefix(1);
+  std::uint64_t digits = 0;
+  std::size_t count = 0;
+  std::size_t fractionDigits = 0;
+  bool point = false;
+  for (const char c : text) {
+    if (c == '.' && !point) {
+      point = true;
+      continue;
+    }
+    if (c < '0' || c > '9') return std::nullopt;
+    digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+    if (digits != 0 && ++count > kMostDigits) return std::nullopt;
+    if (point && ++fractionDigits > kMostFractionDigits) return std::nullopt;
+  }
+  if (fractionDigits > places) {
+    const std::size_t dropped = fractionDigits - places;
+    std::uint64_t divisor = 1;
+    for (std::size_t i = 1; i < dropped; ++i) divisor *= 10;
+    const bool roundUp = (digits / divisor) % 10 >= 5;
+    digits = digits / divisor / 10 + (roundUp ? 1 : 0);
+    fractionDigits = places;
+  }
+  const double magnitude = static_cast<double>(digits) / kPowersOfTen[fractionDigits];
+  return negative ? -magnitude : magnitude;
 }
 
 const char* UnitName(int unitCode) {
@@ -172,7 +215,12 @@ double RoundToDecimals(float value, int decimals) {
   std::string text;
   char fixed[64];
   if (std::fabs(value) < 16'777'216.0f) {
-    text.assign(fixed, std::to_chars(fixed, fixed + sizeof fixed, value, std::chars_format::fixed).ptr);
+    char* const end = std::to_chars(fixed, fixed + sizeof fixed, value, std::chars_format::fixed).ptr;
+    if (const auto rounded =
+            RoundedDecimalText(std::string_view(fixed, static_cast<std::size_t>(end - fixed)), places)) {
+      return *rounded + 0.0;  // no negative zero
+    }
+    text.assign(fixed, end);
   } else {
     text = ShortestFixed(value);
   }
@@ -211,9 +259,14 @@ void AppendRecord(RecordTable& table, const AlibiRecord& record, const Stability
                                 " columns, a record needs " + std::to_string(kRecordPositions));
   }
   const int decimals = record.decimals;
-  const std::string number = std::to_string(record.number);
-  const std::string userId = Utf8OfLocal(record.userId);
-  const std::string productId = Utf8OfLocal(record.productId);
+  char numberText[16];
+  const std::string_view number(
+      numberText, static_cast<std::size_t>(
+                      std::to_chars(numberText, numberText + sizeof numberText, record.number).ptr - numberText));
+  std::string convertedUserId;
+  std::string convertedProductId;
+  const std::string_view userId = Utf8OfLocal(record.userId, convertedUserId);
+  const std::string_view productId = Utf8OfLocal(record.productId, convertedProductId);
   const std::array<CellValue, kRecordPositions> cells = {
       CellValue::Integer(record.recordNumber),
       CellValue::Moment(LocalMoment::FromDateTime(ScaleDate(record.date == nullptr ? "" : record.date),
