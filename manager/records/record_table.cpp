@@ -124,7 +124,13 @@ void RecordTable::Reserve(std::size_t rows) {
       case ColumnType::Int64:
       case ColumnType::DateTime: data.integers.reserve(rows); break;
       case ColumnType::Double: data.doubles.reserve(rows); break;
-      case ColumnType::Text16: data.textEnds.reserve(rows); break;
+      case ColumnType::Text16:
+        data.textEnds.reserve(rows);
+        // Room for rows of ASCII cells at their longest: pages never
+        // written cost no memory, and the text is never copied to grow,
+        // which would hold it twice and leave up to half of it unused.
+        data.textBytes.reserve(rows * kTextCellChars);
+        break;
     }
   }
 }
