@@ -63,8 +63,11 @@ void ParseRecords(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
 
-BENCHMARK(SplitAtSemicolons)->Unit(benchmark::kMillisecond);
-BENCHMARK(ParseRecords)->Unit(benchmark::kMillisecond);
+// Several rounds of each: the ratio takes the quickest round of both, the
+// one least disturbed by the other programs on the machine.
+constexpr int kRounds = 5;
+BENCHMARK(SplitAtSemicolons)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(kRounds);
+BENCHMARK(ParseRecords)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(kRounds);
 
 // Prints records per second of both, and their ratio as a figure (at most 2).
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -72,9 +75,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const auto& run : runs) {
+      if (run.run_type != Run::RT_Iteration) continue;  // the mean, median and deviation rows
       // CPU time: the machines are shared, wall time swings with the neighbours.
       const double seconds = run.GetAdjustedCPUTime() / 1000.0;  // milliseconds per pass
-      (run.benchmark_name() == "SplitAtSemicolons" ? limit_ : parse_) = seconds;
+      double& quickest = run.run_name.function_name == "SplitAtSemicolons" ? limit_ : parse_;
+      if (quickest == 0 || seconds < quickest) quickest = seconds;
     }
   }
   void Finalize() override {

@@ -1,5 +1,6 @@
 #include "core/alibi_line_format.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
@@ -16,12 +17,27 @@ namespace {
 // ended by ';'.
 constexpr std::size_t kSeparatedFields = 11;
 
+// Where one field lies in its line. Left unset until the line is scanned:
+// zeroing eleven views first costs more than the scan finds.
+struct FieldPlace {
+  std::size_t start;
+  std::size_t size;
+};
+
 // The fields before the stability field, and what is left for it. The line
 // is scanned once; a field past the last ';' is empty and leaves the rest of
 // the line to the stability field.
-struct SplitLine {
-  std::array<std::string_view, kSeparatedFields> fields{};
-  std::string_view rest;
+class SplitLine {
+ public:
+  explicit SplitLine(std::string_view line);
+
+  std::string_view Field(std::size_t index) const { return {data_ + places_[index].start, places_[index].size}; }
+  std::string_view Rest() const { return rest_; }
+
+ private:
+  const char* data_;
+  std::array<FieldPlace, kSeparatedFields> places_;
+  std::string_view rest_;
 };
 
 // The bytes of `word` that are ';', each marked by its top bit, found for
@@ -32,30 +48,50 @@ std::uint64_t SeparatorBytes(std::uint64_t word) {
   return ~(((differing & kLowBits) + kLowBits) | differing | kLowBits);
 }
 
-SplitLine SplitRecordLine(std::string_view line) {
-  SplitLine split;
-  std::size_t found = 0;
-  std::size_t fieldStart = 0;
-  const auto endField = [&](std::size_t separator) {
-    split.fields[found++] = line.substr(fieldStart, separator - fieldStart);
-    fieldStart = separator + 1;
-  };
-  std::size_t at = 0;
+// Bit i set where byte i of `bytes` (at most 64 of them) is ';'. Eight
+// bytes are tested at once and their eight marks gathered into one byte by
+// a multiplication whose partial products never overlap, so the fields are
+// then found by one loop over set bits, without a branch per word.
+std::uint64_t SeparatorMask(std::string_view bytes) {
+  std::uint64_t mask = 0;
   if constexpr (std::endian::native == std::endian::little) {
-    // The first byte of a word is its lowest: the marks come in line order.
-    for (; at + 8 <= line.size() && found < kSeparatedFields; at += 8) {
+    constexpr std::uint64_t kGather = 0x0102040810204080ULL;
+    const auto markWord = [&](std::uint64_t word, std::size_t at) {
+      mask |= (((SeparatorBytes(word) >> 7) * kGather) >> 56) << at;
+    };
+    std::size_t at = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
       std::uint64_t word;
-      std::memcpy(&word, line.data() + at, sizeof word);
-      for (auto marks = SeparatorBytes(word); marks != 0 && found < kSeparatedFields; marks &= marks - 1) {
-        endField(at + static_cast<std::size_t>(std::countr_zero(marks)) / 8);
-      }
+      std::memcpy(&word, bytes.data() + at, sizeof word);
+      markWord(word, at);
+    }
+    if (at < bytes.size()) {
+      std::uint64_t word = 0;  // the bytes past the end stay 0, never ';'
+      std::memcpy(&word, bytes.data() + at, bytes.size() - at);
+      markWord(word, at);
+    }
+  } else {
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+      if (bytes[at] == ';') mask |= std::uint64_t{1} << at;
     }
   }
-  for (; at < line.size() && found < kSeparatedFields; ++at) {
-    if (line[at] == ';') endField(at);
+  return mask;
+}
+
+SplitLine::SplitLine(std::string_view line) : data_(line.data()) {
+  constexpr std::size_t kBlock = 64;  // bytes per separator mask
+  std::size_t found = 0;
+  std::size_t fieldStart = 0;
+  for (std::size_t block = 0; block < line.size() && found < kSeparatedFields; block += kBlock) {
+    for (auto mask = SeparatorMask(line.substr(block, kBlock)); mask != 0 && found < kSeparatedFields;
+         mask &= mask - 1) {
+      const std::size_t separator = block + static_cast<std::size_t>(std::countr_zero(mask));
+      places_[found++] = {fieldStart, separator - fieldStart};
+      fieldStart = separator + 1;
+    }
   }
-  split.rest = line.substr(fieldStart);
-  return split;
+  rest_ = line.substr(fieldStart);
+  while (found < kSeparatedFields) places_[found++] = {0, 0};
 }
 
 // The stability field: a whole number between blanks and control
@@ -65,30 +101,57 @@ std::optional<std::int64_t> StabilityOf(std::string_view text) {
   return ParseWholeNumber(text);
 }
 
-// The usual mass, a few digits with a point and nothing of an exponent,
-// read at once: digits and a power of ten that a float holds exactly give a
-// correctly rounded quotient. Empty for anything else.
-std::optional<float> PlainDecimalOf(std::string_view digits) {
-  constexpr std::uint32_t kExactMantissa = 1u << 24;
-  constexpr std::array<float, 11> kPowersOfTen = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-  std::uint32_t mantissa = 0;
-  std::size_t fractionDigits = 0;
-  bool point = false;
-  bool anyDigit = false;
-  std::size_t at = 0;
-  for (; at < digits.size(); ++at) {
-    const char c = digits[at];
-    if (c == '.' && !point) {
-      point = true;
-      continue;
-    }
-    if (c < '0' || c > '9') break;
-    anyDigit = true;
-    mantissa = mantissa * 10 + static_cast<std::uint32_t>(c - '0');
-    if (point) ++fractionDigits;
-    if (mantissa >= kExactMantissa || fractionDigits >= kPowersOfTen.size()) return std::nullopt;
+// A count as the scale writes it, a few plain digits, read at once. Empty
+// for anything else (blanks, a sign, text after the digits, more digits),
+// which the general conversion reads.
+inline std::optional<std::uint32_t> FewDigitsOf(std::string_view field) {
+  constexpr std::size_t kMostDigits = 9;  // below 2^32 whatever they are
+  if (field.empty() || field.size() > kMostDigits) return std::nullopt;
+  std::uint32_t value = 0;
+  for (const char c : field) {
+    const auto digit = static_cast<std::uint32_t>(static_cast<unsigned char>(c)) - '0';
+    if (digit > 9) return std::nullopt;
+    value = value * 10 + digit;
   }
-  if (!anyDigit || (at < digits.size() && (digits[at] == 'e' || digits[at] == 'E'))) return std::nullopt;
+  return value;
+}
+
+std::int64_t RecordNumberOf(std::string_view field) {
+  const auto few = FewDigitsOf(field);
+  return few ? std::int64_t{*few} : LeadingInteger64(field);
+}
+
+std::int32_t SmallIntegerOf(std::string_view field) {
+  const auto few = FewDigitsOf(field);
+  return few ? static_cast<std::int32_t>(*few) : LeadingInteger(field);
+}
+
+// The usual mass, at most seven digits with a point and nothing of an
+// exponent, read at once: seven digits stay below 2^24, so the digits and
+// the power of ten are exact floats and their quotient is correctly
+// rounded, as the general conversion's result is. Empty for anything else.
+std::optional<float> PlainDecimalOf(std::string_view text) {
+  constexpr std::size_t kMostDigits = 7;
+  static constexpr std::array<float, kMostDigits + 1> kPowersOfTen = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  std::uint32_t mantissa = 0;  // wraps only past kMostDigits, which is refused
+  const auto readDigits = [&] {
+    const char* const first = at;
+    for (std::uint32_t digit;
+         at != end && (digit = static_cast<std::uint32_t>(static_cast<unsigned char>(*at)) - '0') <= 9; ++at) {
+      mantissa = mantissa * 10 + digit;
+    }
+    return static_cast<std::size_t>(at - first);
+  };
+  const std::size_t wholeDigits = readDigits();
+  std::size_t fractionDigits = 0;
+  if (at != end && *at == '.') {
+    ++at;
+    fractionDigits = readDigits();
+  }
+  const std::size_t digits = wholeDigits + fractionDigits;
+  if (digits == 0 || digits > kMostDigits || (at != end && (*at == 'e' || *at == 'E'))) return std::nullopt;
   return static_cast<float>(mantissa) / kPowersOfTen[fractionDigits];
 }
 
@@ -118,21 +181,20 @@ std::string_view WithoutLineEnd(std::string_view line) {
 }  // namespace
 
 AlibiRecordFields ParseAlibiRecordLine(std::string_view line) {
-  const SplitLine split = SplitRecordLine(line);
-  const auto& fields = split.fields;
+  const SplitLine split(line);
   AlibiRecordFields record;
-  record.recordNumber = LeadingInteger64(fields[0]);
-  record.date = fields[1];
-  record.time = fields[2];
-  record.number = LeadingInteger(fields[3]);
-  record.userId = fields[4];
-  record.productId = fields[5];
-  record.net = MassOf(fields[6]);
-  record.gross = MassOf(fields[7]);
-  record.tare = MassOf(fields[8]);
-  record.unit = UnitCodeOfText(fields[9]);
-  record.decimals = static_cast<std::int16_t>(LeadingInteger(fields[10]));
-  const std::string_view rest = split.rest;
+  record.recordNumber = RecordNumberOf(split.Field(0));
+  record.date = split.Field(1);
+  record.time = split.Field(2);
+  record.number = SmallIntegerOf(split.Field(3));
+  record.userId = split.Field(4);
+  record.productId = split.Field(5);
+  record.net = MassOf(split.Field(6));
+  record.gross = MassOf(split.Field(7));
+  record.tare = MassOf(split.Field(8));
+  record.unit = UnitCodeOfText(split.Field(9));
+  record.decimals = static_cast<std::int16_t>(SmallIntegerOf(split.Field(10)));
+  const std::string_view rest = split.Rest();
   std::size_t begin = 0;
   std::size_t end = rest.size();
   while (begin < end && static_cast<unsigned char>(rest[begin]) <= ' ') ++begin;

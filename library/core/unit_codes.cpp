@@ -9,7 +9,7 @@
 namespace zefo {
 namespace {
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 constexpr std::array<std::pair<std::string_view, std::int32_t>, 10> kUnitNames = {{
     {"ct", kUnitCt},
@@ -24,6 +24,22 @@ constexpr std::array<std::pair<std::string_view, std::int32_t>, 10> kUnitNames =
     {"N", kUnitN},
 }};
 
+constexpr std::size_t kLongestName = 3;
+
+// Up to three bytes, lowered, as one number. It starts from a 1 so that a
+// leading zero byte still makes another number ("\0g" is not "g").
+constexpr std::uint32_t LoweredKey(std::string_view text) {
+  std::uint32_t key = 1;
+  for (const char c : text) key = key << 8 | static_cast<unsigned char>(Lower(c));
+  return key;
+}
+
+constexpr std::array<std::uint32_t, kUnitNames.size()> kUnitKeys = [] {
+  std::array<std::uint32_t, kUnitNames.size()> keys{};
+  for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = LoweredKey(kUnitNames[i].first);
+  return keys;
+}();
+
 }  // namespace
 
 bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
@@ -34,13 +50,12 @@ bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
 
 std::int32_t UnitCodeOfText(std::string_view text) {
   // A text that is exactly a unit name gives that name's code: no name
-  // tried before it is contained in it. This is the usual record field.
-  if (text.size() <= 3) {
-    for (const auto& [name, code] : kUnitNames) {
-      if (name.size() == text.size() &&
-          std::equal(name.begin(), name.end(), text.begin(), [](char a, char b) { return Lower(a) == Lower(b); })) {
-        return code;
-      }
+  // tried before it is contained in it. This is the usual record field, so
+  // it is matched as one number made of its lowered bytes.
+  if (text.size() <= kLongestName) {
+    const std::uint32_t key = LoweredKey(text);
+    for (std::size_t i = 0; i < kUnitNames.size(); ++i) {
+      if (kUnitKeys[i] == key) return kUnitNames[i].second;
     }
   }
   for (const auto& [name, code] : kUnitNames) {

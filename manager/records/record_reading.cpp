@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 
 #include "header_columns.h"
@@ -12,14 +13,18 @@
 
 namespace {
 
-// The library's texts are in the system's 8-bit encoding; the table keeps UTF-8.
-std::string Utf8OfLocal(const char* text) {
+// The library's texts are in the system's 8-bit encoding; the table keeps
+// UTF-8. An ASCII text is viewed as it is, any other converted into `converted`.
+std::string_view Utf8OfLocal(const char* text, std::string& converted) {
   if (text == nullptr) return {};
   const std::string_view bytes(text);
   for (const char c : bytes) {
-    if (static_cast<unsigned char>(c) >= 0x80) return QString::fromLocal8Bit(text).toStdString();
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      converted = QString::fromLocal8Bit(text).toStdString();
+      return converted;
+    }
   }
-  return std::string(bytes);
+  return bytes;
 }
 
 }  // namespace
@@ -59,9 +64,14 @@ void AppendRecord(RecordTable& table, const AlibiRecord& record, const Stability
                            std::to_string(kRecordPositions));
   }
   const int decimals = record.decimals;
-  const std::string number = std::to_string(record.number);
-  const std::string userId = Utf8OfLocal(record.userId);
-  const std::string productId = Utf8OfLocal(record.productId);
+  char numberText[16];
+  const std::string_view number(
+      numberText, static_cast<std::size_t>(
+                      std::to_chars(numberText, numberText + sizeof numberText, record.number).ptr - numberText));
+  std::string convertedUserId;
+  std::string convertedProductId;
+  const std::string_view userId = Utf8OfLocal(record.userId, convertedUserId);
+  const std::string_view productId = Utf8OfLocal(record.productId, convertedProductId);
   const std::array<CellValue, kRecordPositions> cells = {
       CellValue::Integer(record.recordNumber),
       CellValue::Moment(LocalMoment::FromDateTime(ScaleDate(record.date == nullptr ? "" : record.date),

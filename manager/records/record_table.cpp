@@ -124,7 +124,13 @@ void RecordTable::Reserve(std::size_t rows) {
       case ColumnType::Int64:
       case ColumnType::DateTime: data.integers.reserve(rows); break;
       case ColumnType::Double: data.doubles.reserve(rows); break;
-      case ColumnType::Text16: data.textEnds.reserve(rows); break;
+      case ColumnType::Text16:
+        data.textEnds.reserve(rows);
+        // Room for rows of ASCII cells at their longest: pages never
+        // written cost no memory, and the text is never copied to grow,
+        // which would hold it twice and leave up to half of it unused.
+        data.textBytes.reserve(rows * kTextCellChars);
+        break;
     }
   }
 }
@@ -137,7 +143,14 @@ std::string_view RecordTable::TextAt(std::size_t row, int column) const {
 
 void RecordTable::BeginRow() {
   CancelRow();
+  for (std::size_t i = 0; i < columns_.size(); ++i) pending_[i].textStart = columnData_[i].textBytes.size();
   rowOpen_ = true;
+}
+
+void RecordTable::SetText(std::size_t column, std::string_view utf8) {
+  std::string& bytes = columnData_[column].textBytes;
+  bytes.resize(pending_[column].textStart);
+  bytes += utf8;
 }
 
 void RecordTable::SetCell(int column, const CellValue& value, const QLocale& locale) {
@@ -149,9 +162,11 @@ void RecordTable::SetCell(int column, const CellValue& value, const QLocale& loc
   PendingCell& cell = pending_[Index(column)];
   if (def.type == ColumnType::Text16) {
     if (value.kind == CellValue::Kind::Text && IsAscii(value.utf8)) {
-      cell.text.assign(value.utf8.substr(0, kTextCellChars));  // keeps the slot's buffer
+      SetText(Index(column), value.utf8.substr(0, kTextCellChars));
     } else {
-      cell.text = CutToTextCell(value.kind == CellValue::Kind::Text ? value.utf8 : std::string_view(TextForm(value, locale)));
+      SetText(
+          Index(column),
+          CutToTextCell(value.kind == CellValue::Kind::Text ? value.utf8 : std::string_view(TextForm(value, locale))));
     }
     cell.set = true;
     return;
@@ -197,7 +212,7 @@ void RecordTable::PostRow() {
   if (!rowOpen_) throw std::logic_error("no row is being built");
   for (std::size_t i = 0; i < columns_.size(); ++i) {
     if (columns_[i].type == ColumnType::Text16 &&
-        columnData_[i].textBytes.size() + pending_[i].text.size() > std::numeric_limits<std::uint32_t>::max()) {
+        columnData_[i].textBytes.size() > std::numeric_limits<std::uint32_t>::max()) {
       throw std::length_error("the text of column " + columns_[i].name.toStdString() + " is full");
     }
   }
@@ -213,19 +228,20 @@ void RecordTable::PostRow() {
         data.doubles.push_back(cell.set ? cell.real : std::numeric_limits<double>::quiet_NaN());
         break;
       case ColumnType::Text16:
-        data.textBytes += cell.text;
         data.textEnds.push_back(static_cast<std::uint32_t>(data.textBytes.size()));
         break;
     }
   }
   ++rowCount_;
-  CancelRow();
+  for (auto& cell : pending_) cell.set = false;
+  rowOpen_ = false;
 }
 
 void RecordTable::CancelRow() {
-  for (auto& cell : pending_) {
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    PendingCell& cell = pending_[i];
+    if (rowOpen_ && columns_[i].type == ColumnType::Text16) columnData_[i].textBytes.resize(cell.textStart);
     cell.set = false;
-    cell.text.clear();
   }
   rowOpen_ = false;
 }

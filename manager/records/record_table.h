@@ -115,15 +115,19 @@ class RecordTable {
     std::string textBytes;               // Text16: the cells' UTF-8, back to back
     std::vector<std::uint32_t> textEnds; // Text16: where each cell ends in textBytes
   };
-  // The row being built: one slot per column.
+  // The row being built: one slot per column. A text cell's bytes go
+  // straight to the end of its column's textBytes, from textStart on, and
+  // are cut off again when the row is dropped.
   struct PendingCell {
     bool set = false;
     std::int64_t integer = kNullInteger;
     double real = 0;
-    std::string text;
+    std::size_t textStart = 0;
   };
 
   std::size_t Index(int column) const { return static_cast<std::size_t>(column); }
+  // Puts a text cell's bytes in place of what the open row holds there.
+  void SetText(std::size_t column, std::string_view utf8);
 
   std::vector<ColumnDef> columns_;
   std::vector<ColumnData> columnData_;

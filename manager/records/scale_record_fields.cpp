@@ -1,7 +1,10 @@
 #include "scale_record_fields.h"
 
 #include <charconv>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -24,7 +27,8 @@ bool TakeNumber(std::string_view& text, int maxDigits, int& value) {
     ++length;
   }
   if (length == 0 || (length < text.size() && text[length] >= '0' && text[length] <= '9')) return false;
-  std::from_chars(text.data(), text.data() + length, value);
+  value = 0;
+  for (std::size_t i = 0; i < length; ++i) value = value * 10 + (text[i] - '0');
   text.remove_prefix(length);
   return true;
 }
@@ -58,6 +62,43 @@ void AddOneInLastPlace(std::string& text) {
     text[i] = '0';
   }
   text.insert(first, 1, '1');
+}
+
+// A fixed decimal text rounded half up to `places` digits after its point
+// and read as a double, all in integers: the digits and the power of ten
+// are exact doubles, so their quotient is the correctly rounded value that
+// reading the rounded text gives. Empty when the digits do not fit.
+std::optional<double> RoundedDecimalText(std::string_view text, std::size_t places) {
+  constexpr std::size_t kMostDigits = 15;          // below 2^53
+  constexpr std::size_t kMostFractionDigits = 19;  // 10^19 still an exact double and a 64-bit integer
+  static constexpr std::array<double, kMostFractionDigits + 1> kPowersOfTen = {
+      1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
+  const bool negative = !text.empty() && text.front() == '-';
+  if (negative) text.remove_prefix(1);
+  std::uint64_t digits = 0;
+  std::size_t count = 0;
+  std::size_t fractionDigits = 0;
+  bool point = false;
+  for (const char c : text) {
+    if (c == '.' && !point) {
+      point = true;
+      continue;
+    }
+    if (c < '0' || c > '9') return std::nullopt;
+    digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+    if (digits != 0 && ++count > kMostDigits) return std::nullopt;
+    if (point && ++fractionDigits > kMostFractionDigits) return std::nullopt;
+  }
+  if (fractionDigits > places) {
+    const std::size_t dropped = fractionDigits - places;
+    std::uint64_t divisor = 1;
+    for (std::size_t i = 1; i < dropped; ++i) divisor *= 10;
+    const bool roundUp = (digits / divisor) % 10 >= 5;
+    digits = digits / divisor / 10 + (roundUp ? 1 : 0);
+    fractionDigits = places;
+  }
+  const double magnitude = static_cast<double>(digits) / kPowersOfTen[fractionDigits];
+  return negative ? -magnitude : magnitude;
 }
 
 bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
@@ -144,7 +185,12 @@ double RoundToDecimals(float value, int decimals) {
   std::string text;
   char fixed[64];
   if (std::fabs(value) < 16'777'216.0f) {
-    text.assign(fixed, std::to_chars(fixed, fixed + sizeof fixed, value, std::chars_format::fixed).ptr);
+    char* const end = std::to_chars(fixed, fixed + sizeof fixed, value, std::chars_format::fixed).ptr;
+    if (const auto rounded =
+            RoundedDecimalText(std::string_view(fixed, static_cast<std::size_t>(end - fixed)), places)) {
+      return *rounded + 0.0;  // no negative zero
+    }
+    text.assign(fixed, end);
   } else {
     text = ShortestFixed(value);
   }

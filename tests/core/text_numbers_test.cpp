@@ -20,10 +20,10 @@ TEST(GeneralNumberText, FifteenSignificantDigitsWithAPoint) {
     double value;
     const char* text;
   };
-  for (const Case& c : {Case{0.5, "0.5"}, Case{1500, "1500"}, Case{12.5, "12.5"}, Case{100, "100"}, Case{0, "0"},
-                        Case{-3.25, "-3.25"}, Case{0.00001, "0.00001"}, Case{0.000001, "1E-6"},
-                        Case{123456789012345, "123456789012345"}, Case{1e15, "1E15"}, Case{0.1 + 0.2, "0.3"},
-                        Case{1.0 / 3, "0.333333333333333"}, Case{2.5e20, "2.5E20"}}) {
+  for (const Case& c :
+       {Case{0.5, "0.5"}, Case{1500, "1500"}, Case{12.5, "12.5"}, Case{100, "100"}, Case{0, "0"}, Case{-3.25, "-3.25"},
+        Case{0.00001, "0.00001"}, Case{0.000001, "1E-6"}, Case{123456789012345, "123456789012345"}, Case{1e15, "1E15"},
+        Case{0.1 + 0.2, "0.3"}, Case{1.0 / 3, "0.333333333333333"}, Case{2.5e20, "2.5E20"}}) {
     EXPECT_EQ(GeneralNumberText(c.value), c.text) << c.value;
   }
 }
@@ -44,9 +44,10 @@ TEST(UnitCodeOf, EachNameYieldsItsOwnCode) {
     const char* text;
     std::int32_t code;
   };
-  for (const Case& c : {Case{"kg", 4}, Case{"  g ", 3}, Case{"ozt", 7}, Case{"OZ", 6}, Case{"mg", 2}, Case{"gr", 8},
-                        Case{"ct", 1}, Case{"lb", 5}, Case{"dwt", 9}, Case{"N", 14}, Case{"", 0}, Case{"xyz", 0},
-                        Case{"   12.5 kg S", 4}}) {
+  for (const Case& c :
+       {Case{"kg", 4}, Case{"  g ", 3}, Case{"ozt", 7}, Case{"OZ", 6}, Case{"mg", 2}, Case{"gr", 8}, Case{"ct", 1},
+        Case{"lb", 5}, Case{"dwt", 9}, Case{"N", 14}, Case{"", 0}, Case{"xyz", 0}, Case{"   12.5 kg S", 4},
+        Case{"KG", 4}, Case{"Ozt", 7}, Case{"n", 14}, Case{"gx", 3}, Case{"k", 0}, Case{"kgs", 4}}) {
     EXPECT_EQ(UnitCodeOfText(c.text), c.code) << '"' << c.text << '"';
   }
 }
@@ -94,9 +95,12 @@ TEST(AlibiRecordLine, MissingSeparatorsLeaveTheRestToTheLastField) {
 // Masses are read by a quick path for the usual few digits with a point,
 // and by the general conversion otherwise: both give the very same float.
 TEST(AlibiRecordLine, MassesReadExactlyAsTheGeneralConversionReadsThem) {
-  std::vector<std::string> texts = {
-      "16777215", "16777216", "16777217", "0.0000000001", "0.00000000001", "9999999.9", "123456.7", "0.1", ".5", "5.",
-      "1.5e3",    "1E-2",     "007.250",  "3.4028236e38", "1.5.3",         "1.5 kg",    "inf",      "nan", "-",  "."};
+  std::vector<std::string> texts = {"16777215", "16777216", "16777217", "0.0000000001", "0.00000000001", "9999999.9",
+                                    "123456.7", "0.1", ".5", "5.", "1.5e3", "1E-2", "007.250", "3.4028236e38", "1.5.3",
+                                    "1.5 kg", "inf", "nan", "-", ".",
+                                    // seven digits and one more, on either side of the point
+                                    "9999999", "99999999", "999999.9", "9999999.9", ".9999999", ".99999999", "0000001",
+                                    "00000001", "1.000000e", "12.5E", "0x1p3", "2.5\r\n"};
   for (int i = 0; i <= 300'000; i += 7) {
     for (const int decimals : {0, 1, 3, 6}) {
       const std::string digits = std::to_string(i);
@@ -125,10 +129,44 @@ TEST(AlibiRecordLine, MassesReadExactlyAsTheGeneralConversionReadsThem) {
   EXPECT_EQ(differing, 0);
 }
 
+// Counts of a few plain digits are read at once, anything else by the
+// general leading-integer conversion: both agree on every form.
+struct CountCase {
+  const char* name;
+  const char* text;
+  std::int64_t recordNumber;
+  std::int32_t number;
+  std::int16_t decimals;
+};
+
+class AlibiCountFields : public testing::TestWithParam<CountCase> {};
+
+TEST_P(AlibiCountFields, ReadAsLeadingIntegers) {
+  const std::string text = GetParam().text;
+  const auto record = ParseAlibiRecordLine(text + ";d;t;" + text + ";u;p;1;1;0;kg;" + text + ";1\r\n");
+  EXPECT_EQ(record.recordNumber, GetParam().recordNumber);
+  EXPECT_EQ(record.number, GetParam().number);
+  EXPECT_EQ(record.decimals, GetParam().decimals);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AlibiRecordLine, AlibiCountFields,
+    testing::Values(CountCase{"Empty", "", 0, 0, 0}, CountCase{"OneDigit", "7", 7, 7, 7},
+                    CountCase{"LeadingZeros", "0003", 3, 3, 3},
+                    CountCase{"NineDigits", "999999999", 999999999, 999999999, static_cast<std::int16_t>(999999999)},
+                    CountCase{"TenDigits", "4294967296", 4294967296, 2147483647, -1},
+                    CountCase{"PastSixtyFourBits", "99999999999999999999", 9223372036854775807, 2147483647, -1},
+                    CountCase{"Negative", "-12", -12, -12, -12}, CountCase{"Plus", "+12", 12, 12, 12},
+                    CountCase{"Blanks", "  12", 12, 12, 12}, CountCase{"TextAfter", "12a", 12, 12, 12},
+                    CountCase{"TextOnly", "abc", 0, 0, 0}, CountCase{"DigitThenColon", "5:", 5, 5, 5},
+                    CountCase{"SixteenBitsWrap", "70000", 70000, 70000, static_cast<std::int16_t>(70000)}),
+    [](const testing::TestParamInfo<CountCase>& tested) { return std::string(tested.param.name); });
+
 // The fields are found eight bytes at a time: a separator in any place of a
-// word, and bytes that differ from ';' in one bit, must split as they should.
+// word, and bytes that differ from ';' in one bit, must split as they should,
+// also where a line runs past 64 bytes, the stretch tested in one go.
 TEST(AlibiRecordLine, FieldsOfEveryWidthComeBackWhole) {
-  for (std::size_t width = 0; width <= 20; ++width) {
+  for (std::size_t width = 0; width <= 40; ++width) {
     for (const char filler : {'d', ':', '<', '\xBB', '{', '\x80'}) {
       const std::string text(width, filler);
       const std::string line = "12;" + text + ";t" + text + ";5;u" + text + ";" + text + "p;1.5;2;0.5;kg;3;1\r\n";

@@ -1,8 +1,12 @@
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/alibi_line_format.h"
@@ -21,6 +25,21 @@ void Require(bool condition, const char* what) {
   std::fprintf(stderr, "broken: %s\n", what);
   std::abort();
 }
+
+// A mass field as the general conversion reads it: blanks, a sign, then
+// the longest number std::from_chars takes; 0 without one. The parser's
+// quick path for plain digits must give the very same float.
+float GeneralMass(std::string_view field) {
+  while (!field.empty() && (field.front() == ' ' || field.front() == '\t')) field.remove_prefix(1);
+  const bool negative = !field.empty() && field.front() == '-';
+  if (!field.empty() && (field.front() == '+' || field.front() == '-')) field.remove_prefix(1);
+  float value = 0;
+  const auto result = std::from_chars(field.data(), field.data() + field.size(), value);
+  if (result.ec != std::errc() && result.ec != std::errc::result_out_of_range) return 0;
+  return negative ? -value : value;
+}
+
+bool SameFloat(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b)); }
 
 }  // namespace
 
@@ -56,6 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     zefo::GeneralNumberText(zefo::LeadingDecimal(line));
     zefo::LeadingInteger(line);
+
+    // The line's first stretch without ';' or a line end as the net mass.
+    const std::string_view mass = line.substr(0, line.find_first_of(";\r\n"));
+    const std::string massLine = "1;d;t;0;u;p;" + std::string(mass) + ";0;0;kg;3;1\r\n";
+    Require(SameFloat(zefo::ParseAlibiRecordLine(massLine).net, GeneralMass(mass)),
+            "a mass reads as from_chars reads it");
 
     store.Append(line);
     lines.emplace_back(line);

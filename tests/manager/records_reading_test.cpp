@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
@@ -81,17 +83,44 @@ TEST_P(Rounding, KeepsAsManyPlacesAsTheRecordGives) {
   EXPECT_EQ(RoundToDecimals(GetParam().value, GetParam().decimals), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, Rounding,
-                         ::testing::Values(RoundingCase{12.3456f, 3, 12.346}, RoundingCase{12.3456f, 0, 12},
-                                           RoundingCase{12.3456f, -2, 12}, RoundingCase{0.1f, 1, 0.1},
-                                           RoundingCase{0.1f, 4, 0.1}, RoundingCase{2.5f, 0, 3},
-                                           RoundingCase{-2.5f, 0, -3}, RoundingCase{-0.4f, 0, 0},
-                                           RoundingCase{1.005f, 2, 1.01}, RoundingCase{9.96f, 1, 10},
-                                           RoundingCase{-99.95f, 1, -100}, RoundingCase{599.9999f, 3, 600},
-                                           RoundingCase{123456.7f, 0, 123457}, RoundingCase{1e20f, 2, 1e20},
-                                           RoundingCase{0.0001f, 4, 0.0001}, RoundingCase{0.00005f, 4, 0.0001},
-                                           RoundingCase{0.00004f, 4, 0}),
-                         RoundingCaseName);
+INSTANTIATE_TEST_SUITE_P(
+    Values, Rounding,
+    ::testing::Values(RoundingCase{12.3456f, 3, 12.346}, RoundingCase{12.3456f, 0, 12}, RoundingCase{12.3456f, -2, 12},
+                      RoundingCase{0.1f, 1, 0.1}, RoundingCase{0.1f, 4, 0.1}, RoundingCase{2.5f, 0, 3},
+                      RoundingCase{-2.5f, 0, -3}, RoundingCase{-0.4f, 0, 0}, RoundingCase{1.005f, 2, 1.01},
+                      RoundingCase{9.96f, 1, 10}, RoundingCase{-99.95f, 1, -100}, RoundingCase{599.9999f, 3, 600},
+                      RoundingCase{123456.7f, 0, 123457}, RoundingCase{1e20f, 2, 1e20},
+                      RoundingCase{0.0001f, 4, 0.0001}, RoundingCase{0.00005f, 4, 0.0001}, RoundingCase{0.00004f, 4, 0},
+                      RoundingCase{16777215.0f, 2, 16777215}, RoundingCase{1.5e-7f, 7, 2e-7},
+                      RoundingCase{-1e-30f, 3, 0}, RoundingCase{1e-30f, 40, 1e-30},
+                      RoundingCase{0.12345679f, 20, 0.12345679}, RoundingCase{999999.94f, 1, 999999.9}),
+    RoundingCaseName);
+
+// A mass the scale wrote with its decimals comes back as exactly the
+// double that its text names, whatever the float in between. Six digits: a
+// float tells every such text from its neighbours.
+TEST(RoundingTest, MassesComeBackAsTheDecimalsTheScaleWrote) {
+  int differing = 0;
+  long long scale = 1;
+  for (int decimals = 0; decimals <= 5; ++decimals, scale *= 10) {
+    for (long long units = -999'999; units <= 999'999; units += 37) {
+      const char* sign = units < 0 ? "-" : "";
+      char text[32];
+      if (decimals == 0) {
+        std::snprintf(text, sizeof text, "%s%lld", sign, std::llabs(units));
+      } else {
+        std::snprintf(text, sizeof text, "%s%lld.%0*lld", sign, std::llabs(units) / scale, decimals,
+                      std::llabs(units) % scale);
+      }
+      const double expected = std::strtod(text, nullptr) + 0.0;
+      const double rounded = RoundToDecimals(std::strtof(text, nullptr), decimals);
+      if (rounded != expected && ++differing <= 5) {
+        ADD_FAILURE() << text << " to " << decimals << " places read as " << rounded;
+      }
+    }
+  }
+  EXPECT_EQ(differing, 0);
+}
 
 TEST(BuildColumnsTest, TenTagsGiveTheTenColumnsWithTheirTypes) {
   const std::vector<ColumnDef> expected = {{"RecID", ColumnType::Int64},        {"Data_Czas", ColumnType::DateTime},

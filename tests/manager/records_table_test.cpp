@@ -153,6 +153,30 @@ TEST_F(RecordTableTest, ValueItsColumnCannotReadLeavesTheRowToBeDropped) {
   EXPECT_EQ(table.TextAt(0, 3), "next");
 }
 
+// A row's text goes into its column as it is set: what a row drops or a
+// second value replaces must not stay behind in the column.
+TEST_F(RecordTableTest, OnlyThePostedTextOfARowStays) {
+  AppendTextRow("first");
+  table.BeginRow();
+  table.SetCell(3, CellValue::Text("a longer text"), kPolish);
+  table.SetCell(3, CellValue::Text("second"), kPolish);
+  table.PostRow();
+  table.BeginRow();
+  table.SetCell(3, CellValue::Text("dropped"), kPolish);
+  table.BeginRow();  // begun again: the open row goes
+  table.SetCell(3, CellValue::Text("third"), kPolish);
+  table.PostRow();
+  table.BeginRow();
+  table.SetCell(3, CellValue::Text("cancelled"), kPolish);
+  table.CancelRow();
+  AppendTextRow("");
+  ASSERT_EQ(table.RowCount(), 4u);
+  EXPECT_EQ(table.TextAt(0, 3), "first");
+  EXPECT_EQ(table.TextAt(1, 3), "second");
+  EXPECT_EQ(table.TextAt(2, 3), "third");
+  EXPECT_EQ(table.TextAt(3, 3), "");
+}
+
 TEST_F(RecordTableTest, EmptyTextEmptiesATypedCell) {
   table.BeginRow();
   table.SetCell(2, CellValue::Text(""), kPolish);
