@@ -35,6 +35,26 @@ const WindowTextEntry kWindowTexts[] = {
      u", %1 differing from the archived ones (conflicts)"},
     {u"archiveFailed", u"Nie udało się zarchiwizować rekordów.", u"The records could not be archived."},
     {u"archiving", u"Archiwizowanie rekordów…", u"Archiving the records…"},
+    {u"statistics", u"Statystyka", u"Statistics"},
+    {u"statsUnit", u"Jednostka", u"Unit"},
+    {u"statsNoUnit", u"(bez jednostki)", u"(no unit)"},
+    {u"statsCount", u"Liczba", u"Count"},
+    {u"statsSum", u"Suma netto", u"Net sum"},
+    {u"statsMean", u"Średnia", u"Mean"},
+    {u"statsMinimum", u"Minimum", u"Minimum"},
+    {u"statsMaximum", u"Maksimum", u"Maximum"},
+    {u"statsDeviation", u"Odch. std. próby (n−1)", u"Sample std. dev. (n−1)"},
+    {u"statsDeviationTip",
+     u"Odchylenie standardowe z próby: pierwiastek z sumy kwadratów odchyleń od średniej podzielonej przez liczbę "
+     u"pomiarów minus jeden. Dla jednego pomiaru nie istnieje.",
+     u"Sample standard deviation: the square root of the sum of squared deviations from the mean, divided by the "
+     u"count minus one. There is none for a single mass."},
+    {u"statsGroupBy", u"Grupuj według:", u"Group by:"},
+    {u"statsProduct", u"Produkt", u"Product"},
+    {u"statsUser", u"Użytkownik", u"User"},
+    {u"statsComputing", u"Obliczanie…", u"Computing…"},
+    {u"statsTip", u"Masy netto wierszy widocznych po filtrze, osobno dla każdej jednostki",
+     u"Net masses of the rows that pass the filter, each unit on its own"},
 };
 
 }  // namespace
