@@ -14,6 +14,7 @@
 #include "message_presenter.h"
 #include "record_table_model.h"
 #include "scale_library.h"
+#include "statistics_panel.h"
 #include "stored_records.h"
 #include "ui_texts.h"
 #include "window_memory.h"
@@ -272,7 +273,7 @@ void TMainForm::FillRecords(std::int64_t count) {
 void TMainForm::ContinueFill() {
   if (!filler_) return;
   try {
-    filler_->FillSome(kFillBatch);
+    statisticsPanel_->WhileTableChanges([this] { filler_->FillSome(kFillBatch); });
     HandleReadProgress(filler_->Fraction());
     if (!filler_->Done()) {
       QTimer::singleShot(0, this, &TMainForm::ContinueFill);
