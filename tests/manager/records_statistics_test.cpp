@@ -65,6 +65,13 @@ struct StatisticsCase {
 
 void PrintTo(const StatisticsCase& c, std::ostream* out) { *out << c.name; }
 
+// 1, 2, ..., count kilograms of product A.
+std::vector<Row> OneToCount(int count) {
+  std::vector<Row> rows;
+  for (int mass = 1; mass <= count; ++mass) rows.push_back({static_cast<double>(mass), "kg", "A", "U1"});
+  return rows;
+}
+
 // Equal to the last few digits; none equals none.
 void ExpectClose(double actual, double expected, const char* what) {
   if (std::isnan(expected)) {
@@ -173,6 +180,14 @@ INSTANTIATE_TEST_SUITE_P(
                        StatisticsGrouping::Product,
                        {{"g", "", 4, 4e9 + 40, 1e9 + 10, 1e9 + 4, 1e9 + 16, std::sqrt(30.0), 0}},
                        {{"g", "A", 4, 4e9 + 40, 1e9 + 10, 1e9 + 4, 1e9 + 16, std::sqrt(30.0), 0}}},
+        // Far more masses than are summed at once: 1 to 100 add up to 5050;
+        // the sample variance of 1..n is n(n + 1) / 12.
+        StatisticsCase{"HundredMasses",
+                       OneToCount(100),
+                       "",
+                       StatisticsGrouping::Product,
+                       {{"kg", "", 100, 5050, 50.5, 1, 100, std::sqrt(100.0 * 101 / 12), 0}},
+                       {{"kg", "A", 100, 5050, 50.5, 1, 100, std::sqrt(100.0 * 101 / 12), 0}}},
         // Per product: B 2 and 4 kg, A 1 kg and 300 g; units over all.
         StatisticsCase{
             "GroupedByProduct",
