@@ -43,7 +43,7 @@ const WindowTextEntry kWindowTexts[] = {
     {u"statsMean", u"Średnia", u"Mean"},
     {u"statsMinimum", u"Minimum", u"Minimum"},
     {u"statsMaximum", u"Maksimum", u"Maximum"},
-    {u"statsDeviation", u"Odch. std. próby (n−1)", u"Sample std. dev. (n−1)"},
+    {u"statsDeviation", u"Odch. std. (n−1)", u"Std. dev. (n−1)"},
     {u"statsDeviationTip",
      u"Odchylenie standardowe z próby: pierwiastek z sumy kwadratów odchyleń od średniej podzielonej przez liczbę "
      u"pomiarów minus jeden. Dla jednego pomiaru nie istnieje.",

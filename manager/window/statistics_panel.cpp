@@ -17,7 +17,7 @@
 namespace {
 
 // The unit table is as high as this many units; more scroll.
-constexpr int kUnitRowsInSight = 3;
+constexpr int kUnitRowsInSight = 2;
 
 QTableView* FigureView(const char* name, StatisticsTableModel& model, QWidget* parent) {
   auto* view = new QTableView(parent);
