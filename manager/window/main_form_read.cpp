@@ -264,8 +264,11 @@ void TMainForm::FillRecords(std::int64_t count) {
   // The rows shown while the read ran give way to the records in the
   // listing's order; the view stays empty until the filter runs at the end.
   DropRows();
-  filler_ = std::make_shared<RecordFiller>(*ScaleInterface, recordModel_->TableForAppending(), count,
-                                           CurrentRecordTexts().stability, UserLocale());
+  // The filler reserves room for the rows to come.
+  statisticsPanel_->WhileTableChanges([&] {
+    filler_ = std::make_shared<RecordFiller>(*ScaleInterface, recordModel_->TableForAppending(), count,
+                                             CurrentRecordTexts().stability, UserLocale());
+  });
   UpdateReadControls();
   ContinueFill();
 }
