@@ -45,8 +45,8 @@ const WindowTextEntry kWindowTexts[] = {
     {u"statsMaximum", u"Maksimum", u"Maximum"},
     {u"statsDeviation", u"Odch. std. (n−1)", u"Std. dev. (n−1)"},
     {u"statsDeviationTip",
-     u"Odchylenie standardowe z próby: pierwiastek z sumy kwadratów odchyleń od średniej podzielonej przez liczbę "
-     u"pomiarów minus jeden. Dla jednego pomiaru nie istnieje.",
+     u"Odchylenie standardowe z próby: pierwiastek z sumy kwadratów odchyleń od średniej podzielonej przez liczbę mas "
+     u"pomniejszoną o jeden. Dla pojedynczej masy nie jest określone.",
      u"Sample standard deviation: the square root of the sum of squared deviations from the mean, divided by the "
      u"count minus one. There is none for a single mass."},
     {u"statsGroupBy", u"Grupuj według:", u"Group by:"},
