@@ -38,6 +38,8 @@ constexpr int kSettingsPanelWidth = 202;
 constexpr int kStatusPanelWidth = 70;
 constexpr int kShortEditWidth = 70;
 constexpr int kTextEditWidth = 50;
+// The grid's and the figures' share of the window's height.
+constexpr int kSplitPart = 80;
 
 template <typename Widget>
 Widget* Named(Widget* widget, const char* name) {
@@ -114,8 +116,11 @@ void TMainForm::CreateControls() {
   analysisTabs_ = Named(new QTabWidget(gridSplitter_), "analysisTabs");
   analysisTabs_->setDocumentMode(true);
   gridSplitter_->addWidget(analysisTabs_);
-  gridSplitter_->setStretchFactor(0, 3);
-  gridSplitter_->setStretchFactor(1, 2);
+  // A larger window shows more records; the figures keep their height.
+  gridSplitter_->setStretchFactor(0, 1);
+  gridSplitter_->setStretchFactor(1, 0);
+  // At the designed size, three parts records to two parts figures.
+  gridSplitter_->setSizes({3 * kSplitPart, 2 * kSplitPart});
   body->addWidget(gridSplitter_, 1);
   column->addLayout(body, 1);
   setCentralWidget(central);
