@@ -57,6 +57,26 @@ const WindowTextEntry kWindowTexts[] = {
     {u"archiveOpenFailed", u"Nie udało się otworzyć archiwum.", u"The archive could not be opened."},
     {u"conflictColumn", u"Konflikt", u"Conflict"},
     {u"conflictMark", u"różni się", u"differs"},
+    {u"statistics", u"Statystyka", u"Statistics"},
+    {u"statsUnit", u"Jednostka", u"Unit"},
+    {u"statsNoUnit", u"(bez jednostki)", u"(no unit)"},
+    {u"statsCount", u"Liczba", u"Count"},
+    {u"statsSum", u"Suma netto", u"Net sum"},
+    {u"statsMean", u"Średnia", u"Mean"},
+    {u"statsMinimum", u"Minimum", u"Minimum"},
+    {u"statsMaximum", u"Maksimum", u"Maximum"},
+    {u"statsDeviation", u"Odch. std. (n−1)", u"Std. dev. (n−1)"},
+    {u"statsDeviationTip",
+     u"Odchylenie standardowe z próby: pierwiastek z sumy kwadratów odchyleń od średniej podzielonej przez liczbę mas "
+     u"pomniejszoną o jeden. Dla pojedynczej masy nie jest określone.",
+     u"Sample standard deviation: the square root of the sum of squared deviations from the mean, divided by the "
+     u"count minus one. There is none for a single mass."},
+    {u"statsGroupBy", u"Grupuj według:", u"Group by:"},
+    {u"statsProduct", u"Produkt", u"Product"},
+    {u"statsUser", u"Użytkownik", u"User"},
+    {u"statsComputing", u"Obliczanie…", u"Computing…"},
+    {u"statsTip", u"Masy netto wierszy widocznych po filtrze, osobno dla każdej jednostki",
+     u"Net masses of the rows that pass the filter, each unit on its own"},
 };
 
 }  // namespace

@@ -33,7 +33,9 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QSplitter;
 class QStatusBar;
+class QTabWidget;
 class QTableView;
 class QTimeEdit;
 class QToolButton;
@@ -50,6 +52,7 @@ class MessagePresenter;
 class RadioGroup;
 class ScaleLibrary;
 class ScalePicture;
+class StatisticsPanel;
 
 class TMainForm : public QMainWindow {
   Q_OBJECT
@@ -219,6 +222,11 @@ class TMainForm : public QMainWindow {
   QPushButton* btnRefresh = nullptr;
 
   QTableView* DBGrid1 = nullptr;
+  // The grid above, the analysis of its rows below.
+  QSplitter* gridSplitter_ = nullptr;
+  QTabWidget* analysisTabs_ = nullptr;
+  // The first tab: count, sum, mean, extremes and spread of the rows in view.
+  StatisticsPanel* statisticsPanel_ = nullptr;
   QStatusBar* StatusBar1 = nullptr;
   QLabel* StatusPanel0 = nullptr;
   QProgressBar* ProgressBar1 = nullptr;

@@ -10,6 +10,7 @@
 #include "grid_place_keeper.h"
 #include "main_form.h"
 #include "record_table_model.h"
+#include "statistics_panel.h"
 #include "ui_texts.h"
 
 namespace {
@@ -42,8 +43,12 @@ void TMainForm::StopArrivals() {
 
 void TMainForm::ShowArrivedRecords() {
   if (!arriving_ || readPhase_ != ReadPhase::Reading) return;
-  if (arriving_->AppendNew(recordModel_->TableForAppending(), CurrentRecordTexts().stability, UserLocale(),
-                           kArrivalBatch) > 0) {
+  std::int64_t appended = 0;
+  statisticsPanel_->WhileTableChanges([&] {
+    appended = arriving_->AppendNew(recordModel_->TableForAppending(), CurrentRecordTexts().stability, UserLocale(),
+                                    kArrivalBatch);
+  });
+  if (appended > 0) {
     placeKeeper_->Remember();
     recordModel_->Reshape([](RecordTable& table) { table.Refilter(); });
     placeKeeper_->Restore();

@@ -5,10 +5,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabWidget>
 
 #include "main_form.h"
 #include "radio_group.h"
 #include "settings_store.h"
+#include "statistics_panel.h"
 #include "system_language.h"
 #include "ui_texts.h"
 
@@ -63,6 +65,8 @@ void TMainForm::ApplyLanguage() {
   leMasaDoLabel->setText(UiText(u"to"));
   lbJednostka->setText(UiText(u"unit"));
   btnWyczyscFiltry->setText(WindowText(u"clearFilters"));
+  analysisTabs_->setTabText(analysisTabs_->indexOf(statisticsPanel_), WindowText(u"statistics"));
+  statisticsPanel_->ApplyLanguage();
   FillUnitList();
   Label5->setText(UiText(u"nrOfRecs"));
   btnUstawienia->setText(UiText(u"settings"));

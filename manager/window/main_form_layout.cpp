@@ -16,8 +16,10 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTimeEdit>
 #include <QToolButton>
@@ -36,6 +38,8 @@ constexpr int kSettingsPanelWidth = 202;
 constexpr int kStatusPanelWidth = 70;
 constexpr int kShortEditWidth = 70;
 constexpr int kTextEditWidth = 50;
+// The grid's and the figures' share of the window's height.
+constexpr int kSplitPart = 80;
 
 template <typename Widget>
 Widget* Named(Widget* widget, const char* name) {
@@ -96,7 +100,9 @@ void TMainForm::CreateControls() {
   body->setContentsMargins(0, 0, 0, 0);
   body->setSpacing(0);
   body->addWidget(CreateSettingsPanel());
-  DBGrid1 = Named(new QTableView(central), "DBGrid1");
+  gridSplitter_ = Named(new QSplitter(Qt::Vertical, central), "gridSplitter");
+  gridSplitter_->setChildrenCollapsible(false);
+  DBGrid1 = Named(new QTableView(gridSplitter_), "DBGrid1");
   DBGrid1->setShowGrid(true);
   DBGrid1->setTabKeyNavigation(true);
   DBGrid1->verticalHeader()->setVisible(true);
@@ -104,7 +110,18 @@ void TMainForm::CreateControls() {
   // One text line per record: a wrapped date-time would double every row.
   DBGrid1->setWordWrap(false);
   DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 6);
-  body->addWidget(DBGrid1, 1);
+  gridSplitter_->addWidget(DBGrid1);
+  // What the rows in view add up to, under them; filled in once the record
+  // table is set up.
+  analysisTabs_ = Named(new QTabWidget(gridSplitter_), "analysisTabs");
+  analysisTabs_->setDocumentMode(true);
+  gridSplitter_->addWidget(analysisTabs_);
+  // A larger window shows more records; the figures keep their height.
+  gridSplitter_->setStretchFactor(0, 1);
+  gridSplitter_->setStretchFactor(1, 0);
+  // At the designed size, three parts records to two parts figures.
+  gridSplitter_->setSizes({3 * kSplitPart, 2 * kSplitPart});
+  body->addWidget(gridSplitter_, 1);
   column->addLayout(body, 1);
   setCentralWidget(central);
   CreateStatusBar();

@@ -14,6 +14,7 @@
 #include "message_presenter.h"
 #include "record_table_model.h"
 #include "scale_library.h"
+#include "statistics_panel.h"
 #include "stored_records.h"
 #include "ui_texts.h"
 #include "window_memory.h"
@@ -276,8 +277,11 @@ void TMainForm::FillRecords(std::int64_t count) {
   // The rows shown while the read ran give way to the records in the
   // listing's order; the view stays empty until the filter runs at the end.
   DropRows();
-  filler_ = std::make_shared<RecordFiller>(*ScaleInterface, recordModel_->TableForAppending(), count,
-                                           CurrentRecordTexts().stability, UserLocale());
+  // The filler reserves room for the rows to come.
+  statisticsPanel_->WhileTableChanges([&] {
+    filler_ = std::make_shared<RecordFiller>(*ScaleInterface, recordModel_->TableForAppending(), count,
+                                             CurrentRecordTexts().stability, UserLocale());
+  });
   UpdateReadControls();
   ContinueFill();
 }
@@ -285,7 +289,7 @@ void TMainForm::FillRecords(std::int64_t count) {
 void TMainForm::ContinueFill() {
   if (!filler_) return;
   try {
-    filler_->FillSome(kFillBatch);
+    statisticsPanel_->WhileTableChanges([this] { filler_->FillSome(kFillBatch); });
     HandleReadProgress(filler_->Fraction());
     if (!filler_->Done()) {
       QTimer::singleShot(0, this, &TMainForm::ContinueFill);

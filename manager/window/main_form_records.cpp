@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTimeEdit>
 #include <algorithm>
@@ -29,6 +30,7 @@
 #include "record_relabel.h"
 #include "record_table_model.h"
 #include "record_units.h"
+#include "statistics_panel.h"
 #include "ui_texts.h"
 
 namespace {
@@ -61,6 +63,10 @@ void TMainForm::SetUpRecordTable() {
   connect(CopyRows, &GridCopyAction::Copied, this,
           [this](int rows) { StatusMessage->setText(WindowText(u"rowsCopied").arg(rows)); });
   placeKeeper_ = std::make_unique<GridPlaceKeeper>(*DBGrid1, *recordModel_);
+  // It follows every reset of the record model: a new filter, rows shown
+  // during a read, the end of a read.
+  statisticsPanel_ = new StatisticsPanel(*recordModel_, analysisTabs_);
+  analysisTabs_->insertTab(0, statisticsPanel_, QString());
   SaveCSVDialog = new QFileDialog(this);
   SaveCSVDialog->setObjectName(QStringLiteral("SaveCSVDialog"));
   SaveCSVDialog->setAcceptMode(QFileDialog::AcceptSave);

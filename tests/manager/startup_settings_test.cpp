@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QSplitter>
 #include <QTest>
 #include <QTimeEdit>
 
@@ -127,7 +128,7 @@ class StartupSettingsTest : public QObject {
     QCOMPARE(window->DBGrid1->height(), gridAtStart.height() + 800 - 588);
     QCOMPARE(window->Panel1->height(), 145);
     QCOMPARE(window->PanUstawienia->width(), 202);
-    QCOMPARE(window->PanUstawienia->height(), window->DBGrid1->height());
+    QCOMPARE(window->PanUstawienia->height(), window->gridSplitter_->height());
   }
 
   void settingsPanelShowsEveryTextWhole_data() {

@@ -1,8 +1,8 @@
 // The window on a real X server (the test runs under xvfb-run): a long read
 // survives a language switch, a decimal comma filters without a message box,
 // a connection that never completes leaves the window alive, a slow read
-// shows rows before it ends, and the grid sorts, copies and keeps the
-// user's place.
+// shows rows before it ends, the grid sorts, copies and keeps the user's
+// place, and the statistics under it follow the filter.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -26,6 +26,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <cmath>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -210,6 +212,73 @@ class WindowXvfbTest : public QObject {
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll().count("\r\n"), 2001);
     QCOMPARE(window_->StatusMessage->text(), QStringLiteral("2000 rows written to %1").arg(path));
+    QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(u'\n')));
+  }
+
+  void statisticsFollowTheProductFilterAndAgreeWithTheExport() {
+    BoxWatch boxes;
+    zefosim::Options options;
+    options.records = 2000;
+    OpenOverTcp(options);
+    ReadFromScale();
+    QCOMPARE(window_->PhaseText(), QStringLiteral("Sukces!"));
+    QAbstractItemModel& grid = *window_->DBGrid1->model();
+    const int productColumn = static_cast<int>(GridTitles(*window_->DBGrid1).indexOf(QStringLiteral("ID_produktu")));
+    QVERIFY(productColumn >= 0);
+    const QString product = grid.index(0, productColumn).data().toString();
+    window_->leProdukt->setText(product);
+    const int rows = grid.rowCount();
+    QVERIFY(rows > 0 && rows < 2000);
+
+    // The panel's figures, per unit, as the exact values behind the texts.
+    auto* units = window_->findChild<QTableView*>(QStringLiteral("statisticsUnits"));
+    QVERIFY(units != nullptr);
+    QVERIFY(units->isVisible());
+    const QAbstractItemModel& figures = *units->model();
+    QCOMPARE(figures.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Liczba"));
+    std::map<QString, double> panelSums;
+    qint64 panelCount = 0;
+    for (int row = 0; row < figures.rowCount(); ++row) {
+      panelCount += figures.index(row, 1).data(Qt::UserRole).toLongLong();
+      panelSums[figures.index(row, 0).data(Qt::UserRole).toString()] =
+          figures.index(row, 2).data(Qt::UserRole).toDouble();
+      // Polish numbers: a decimal comma, never a point.
+      const QString mean = figures.index(row, 3).data().toString();
+      QVERIFY2(mean.contains(u',') && !mean.contains(u'.'), qPrintable(mean));
+    }
+    QCOMPARE(panelCount, static_cast<qint64>(rows));
+
+    auto* dialog = window_->findChild<QFileDialog*>(QStringLiteral("SaveCSVDialog"));
+    QTest::mouseClick(window_->btnCsvExport, Qt::LeftButton);
+    QTRY_VERIFY(dialog->isVisible());
+    const QString path = files_.filePath(QStringLiteral("product.csv"));
+    dialog->selectFile(path);
+    QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    const QList<QByteArray> titles = lines.front().trimmed().split(';');
+    const auto net = titles.indexOf("Netto");
+    const auto unit = titles.indexOf("Jednostka");
+    QVERIFY(net >= 0 && unit >= 0);
+    const QLocale polish(QLocale::Polish, QLocale::Poland);
+    std::map<QString, double> csvSums;
+    int csvRows = 0;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+      const QList<QByteArray> cells = lines[i].trimmed().split(';');
+      if (cells.size() <= std::max(net, unit)) continue;
+      ++csvRows;
+      bool read = false;
+      csvSums[QString::fromUtf8(cells[unit])] += polish.toDouble(QString::fromUtf8(cells[net]), &read);
+      QVERIFY2(read, cells[net].constData());
+    }
+    QCOMPARE(csvRows, rows);
+    QCOMPARE(panelSums.size(), csvSums.size());
+    for (const auto& [unitText, sum] : csvSums) {
+      QVERIFY2(panelSums.count(unitText) == 1, qPrintable(unitText));
+      QVERIFY2(std::fabs(panelSums[unitText] - sum) <= 1e-9 * std::max(1.0, std::fabs(sum)),
+               qPrintable(QStringLiteral("%1: %2 against %3").arg(unitText).arg(panelSums[unitText]).arg(sum)));
+    }
     QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(u'\n')));
   }
 
