@@ -5,7 +5,8 @@
 // main_form_language.cpp (texts), main_form_settings.cpp (connection
 // settings and their storage), main_form_ports.cpp (port detection),
 // main_form_read.cpp (reading), main_form_arrival.cpp (rows shown while a
-// read runs) and main_form_records.cpp (table, filter, export). The grid's
+// read runs), main_form_records.cpp (table, filter, export) and
+// main_form_chart.cpp (the chart under the grid). The grid's
 // sort header, copy key and place keeper, the window's memory and the
 // command line are classes of their own.
 #ifndef ZEFO_MANAGER_MAIN_FORM_H
@@ -31,8 +32,10 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QSplitter;
 class QStatusBar;
 class QTableView;
+class QTabWidget;
 class QTimeEdit;
 class QToolButton;
 class ArchiveWorker;
@@ -43,6 +46,7 @@ class GridPlaceKeeper;
 class GridSortHeader;
 class MessagePresenter;
 class RadioGroup;
+class RecordChart;
 class ScaleLibrary;
 class ScalePicture;
 
@@ -275,6 +279,10 @@ class TMainForm : public QMainWindow {
   void FillUnitList();
   // Marks the unit list when mass bounds are set over several units.
   void MarkMixedUnits();
+  // The chart of the rows that pass the filter (main_form_chart.cpp).
+  QWidget* CreateChartTab();
+  void UpdateChart();
+  void ApplyChartLanguage();
 
   // The phase decides what a notification does; status panel 0 shows it.
   ReadPhase readPhase_ = ReadPhase::Idle;
@@ -296,6 +304,10 @@ class TMainForm : public QMainWindow {
   // Shared, not unique, for the same reason as filler_.
   std::shared_ptr<class ArrivingRecords> arriving_;
   std::chrono::steady_clock::time_point readStart_;
+  // The grid above, the analysis of its rows below.
+  QSplitter* gridSplitter_ = nullptr;
+  QTabWidget* analysisTabs_ = nullptr;
+  RecordChart* recordChart_ = nullptr;
 };
 
 // The library's scale object and the window that its notifications reach:

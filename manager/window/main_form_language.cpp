@@ -63,6 +63,7 @@ void TMainForm::ApplyLanguage() {
   leMasaDoLabel->setText(UiText(u"to"));
   lbJednostka->setText(UiText(u"unit"));
   btnWyczyscFiltry->setText(WindowText(u"clearFilters"));
+  ApplyChartLanguage();
   FillUnitList();
   Label5->setText(UiText(u"nrOfRecs"));
   btnUstawienia->setText(UiText(u"settings"));

@@ -16,8 +16,10 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTimeEdit>
 #include <QToolButton>
@@ -104,7 +106,15 @@ void TMainForm::CreateControls() {
   // One text line per record: a wrapped date-time would double every row.
   DBGrid1->setWordWrap(false);
   DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 6);
-  body->addWidget(DBGrid1, 1);
+  gridSplitter_ = Named(new QSplitter(Qt::Vertical, central), "gridSplitter");
+  gridSplitter_->setChildrenCollapsible(false);
+  gridSplitter_->addWidget(DBGrid1);
+  analysisTabs_ = Named(new QTabWidget(gridSplitter_), "analysisTabs");
+  analysisTabs_->addTab(CreateChartTab(), QString());
+  gridSplitter_->addWidget(analysisTabs_);
+  // Half each at the start, whatever the grid's own size hint says.
+  gridSplitter_->setSizes({300, 300});
+  body->addWidget(gridSplitter_, 1);
   column->addLayout(body, 1);
   setCentralWidget(central);
   CreateStatusBar();
