@@ -38,6 +38,7 @@ constexpr int kSettingsPanelWidth = 202;
 constexpr int kStatusPanelWidth = 70;
 constexpr int kShortEditWidth = 70;
 constexpr int kTextEditWidth = 50;
+constexpr int kAnalysisMinimumHeight = 180;
 
 template <typename Widget>
 Widget* Named(Widget* widget, const char* name) {
@@ -112,6 +113,8 @@ void TMainForm::CreateControls() {
   analysisTabs_ = Named(new QTabWidget(gridSplitter_), "analysisTabs");
   analysisTabs_->addTab(CreateChartTab(), QString());
   gridSplitter_->addWidget(analysisTabs_);
+  // Lower, a chart's labels no longer fit.
+  analysisTabs_->setMinimumHeight(kAnalysisMinimumHeight);
   // Half each at the start, whatever the grid's own size hint says.
   gridSplitter_->setSizes({300, 300});
   body->addWidget(gridSplitter_, 1);

@@ -151,7 +151,11 @@ void RecordChart::ApplyLanguage() {
 }
 
 void RecordChart::UpdateTitle() {
-  if (!samples_ || samples_->points.empty()) {
+  const bool empty = !samples_ || samples_->points.empty();
+  // Axes over nothing would only show placeholders.
+  timeAxis_->setVisible(!empty);
+  massAxis_->setVisible(!empty);
+  if (empty) {
     chart_->setTitle(WindowText(u"chartEmpty"));
     return;
   }
