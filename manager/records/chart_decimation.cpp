@@ -7,13 +7,18 @@
 
 namespace {
 
-// The points a pixel column keeps, as positions in the input.
+// The points a pixel column keeps, as positions in the input, with the
+// values they were chosen by (no look-up in the input per point).
 struct PixelColumn {
   static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
   std::size_t first = kNone;
   std::size_t last = kNone;
   std::size_t lowest = kNone;
   std::size_t highest = kNone;
+  std::int64_t firstMoment = 0;
+  std::int64_t lastMoment = 0;
+  double lowestNet = 0;
+  double highestNet = 0;
 };
 
 }  // namespace
@@ -36,13 +41,25 @@ std::vector<ChartPoint> DecimateChart(std::span<const ChartPoint> points, std::i
         std::min(lastColumn, static_cast<std::size_t>(static_cast<double>(point.moment - from) * scale));
     PixelColumn& pixel = pixels[column];
     if (pixel.first == PixelColumn::kNone) {
-      pixel = {at, at, at, at};
+      pixel = {at, at, at, at, point.moment, point.moment, point.net, point.net};
       continue;
     }
-    if (point.moment < points[pixel.first].moment) pixel.first = at;
-    if (point.moment >= points[pixel.last].moment) pixel.last = at;
-    if (point.net < points[pixel.lowest].net) pixel.lowest = at;
-    if (point.net > points[pixel.highest].net) pixel.highest = at;
+    if (point.moment < pixel.firstMoment) {
+      pixel.first = at;
+      pixel.firstMoment = point.moment;
+    }
+    if (point.moment >= pixel.lastMoment) {
+      pixel.last = at;
+      pixel.lastMoment = point.moment;
+    }
+    if (point.net < pixel.lowestNet) {
+      pixel.lowest = at;
+      pixel.lowestNet = point.net;
+    }
+    if (point.net > pixel.highestNet) {
+      pixel.highest = at;
+      pixel.highestNet = point.net;
+    }
   }
   for (const PixelColumn& pixel : pixels) {
     if (pixel.first == PixelColumn::kNone) continue;

@@ -1,5 +1,6 @@
 // The chart under the grid: it follows the rows that pass the filter, in
 // the unit the filter asks for, and says where a PNG of it went.
+#include <QDir>
 #include <QLabel>
 #include <QTabWidget>
 
@@ -14,8 +15,9 @@
 QWidget* TMainForm::CreateChartTab() {
   recordChart_ = new RecordChart;
   recordChart_->setObjectName(QStringLiteral("recordChart"));
-  connect(recordChart_, &RecordChart::Saved, this,
-          [this](const QString& fileName) { StatusMessage->setText(WindowText(u"chartSaved").arg(fileName)); });
+  connect(recordChart_, &RecordChart::Saved, this, [this](const QString& fileName) {
+    StatusMessage->setText(WindowText(u"chartSaved").arg(QDir::toNativeSeparators(fileName)));
+  });
   connect(recordChart_, &RecordChart::SaveFailed, this, [this](const QString& reason) {
     StatusMessage->clear();
     messages_.ShowError(reason);
