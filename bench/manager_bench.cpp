@@ -1,8 +1,9 @@
 // The record table at the size of a full alibi memory: a read over TCP from
 // the virtual scale into the library, then the fill of the table, a filter
 // change and an export, each against the plainest way to do its core work
-// in the same run (CPU time of this thread, the least of a few runs), and
-// the peak memory against the size of the record text.
+// in the same run (CPU time of this thread, the least of a few runs), the
+// chart's data against one pass over the net column, and the peak memory
+// against the size of the record text.
 //
 //   manager_bench [records] [tcp|pty]     (default 1000000 over tcp)
 #include <QApplication>
@@ -21,6 +22,8 @@
 #include <thread>
 
 #include "bench_figure.h"
+#include "chart_decimation.h"
+#include "chart_samples.h"
 #include "csvexport.h"
 #include "grid_csv_export.h"
 #include "record_reading.h"
@@ -167,6 +170,26 @@ int main(int argc, char** argv) {
   });
   Report("filter change", filter, "one plain pass", plainPass, "manager_filter_vs_plain_pass", 3);
   std::printf("%-14s %zu of %zu rows pass\n", "", passing, table.RowCount());
+
+  // The chart's data for every row: the one pass that copies one unit's
+  // points out of the table, and their thinning to an 800-pixel-wide chart.
+  model.Reshape([&](RecordTable& changed) {
+    changed.SetFilter({}, false, locale);
+    changed.Refilter();
+  });
+  const ChartColumns chartColumns{table.ColumnIndex("Data_Czas"), net, table.ColumnIndex("Jednostka")};
+  std::size_t chartPoints = 0;
+  const double chart = BestSeconds(5, [] {}, [&] {
+    const ChartSamples samples = GatherChartSamples(table, chartColumns, {});
+    chartPoints = DecimateChart(samples.points, samples.earliest, samples.latest, 800).size();
+  });
+  const double netPass = BestSeconds(5, [] {}, [&] {
+    double sum = 0;
+    for (const double value : table.Doubles(net)) sum += value;
+    checksum += sum;
+  });
+  Report("chart data", chart, "one plain pass", netPass, "chart_decimation_1m_rows", 3);
+  std::printf("%-14s %zu points for %zu rows\n", "", chartPoints, table.RowCount());
 
   // A click on the Net title: every row sorted, then shown through the view.
   const double sort = BestSeconds(

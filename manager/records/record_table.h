@@ -85,6 +85,7 @@ class RecordTable {
   double DoubleAt(std::size_t row, int column) const { return columnData_[Index(column)].doubles[row]; }
   std::string_view TextAt(std::size_t row, int column) const;
   const std::vector<double>& Doubles(int column) const { return columnData_[Index(column)].doubles; }
+  const std::vector<std::int64_t>& Integers(int column) const { return columnData_[Index(column)].integers; }
 
   // The filter: an expression text and a switch. Rows appended or a changed
   // filter become visible at the next Refilter. A filter that cannot be

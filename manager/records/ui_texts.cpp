@@ -77,6 +77,20 @@ const WindowTextEntry kWindowTexts[] = {
     {u"statsComputing", u"Obliczanie…", u"Computing…"},
     {u"statsTip", u"Masy netto wierszy widocznych po filtrze, osobno dla każdej jednostki",
      u"Net masses of the rows that pass the filter, each unit on its own"},
+    {u"chartTab", u"Wykres", u"Chart"},
+    {u"chartTitle", u"Masa netto [%1] w czasie", u"Net mass [%1] over time"},
+    {u"chartTitleNoUnit", u"Masa netto w czasie", u"Net mass over time"},
+    {u"chartOtherUnits", u"; pominięte rekordy w innych jednostkach (%1): %2",
+     u"; records in other units (%1) left out: %2"},
+    {u"chartEmpty", u"Brak rekordów do narysowania", u"No records to draw"},
+    {u"chartBand", u"Granice masy", u"Mass bounds"},
+    {u"chartResetZoom", u"Cały zakres", u"Reset zoom"},
+    {u"chartSave", u"Zapisz jako PNG", u"Save as PNG"},
+    {u"chartHint", u"Przeciągnij myszą, aby powiększyć okres; prawy przycisk wraca do całego zakresu.",
+     u"Drag over a period to zoom in; a right click goes back to the whole range."},
+    {u"chartSaved", u"Zapisano wykres do pliku %1", u"Chart saved to %1"},
+    {u"chartSaveFailed", u"Nie udało się zapisać wykresu do pliku %1: %2. Wybierz inny folder lub nazwę.",
+     u"The chart could not be saved to %1: %2. Choose another folder or name."},
 };
 
 }  // namespace

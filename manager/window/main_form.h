@@ -6,7 +6,8 @@
 // settings and their storage), main_form_ports.cpp (port detection),
 // main_form_read.cpp (reading), main_form_arrival.cpp (rows shown while a
 // read runs), main_form_records.cpp (table, filter, export) and
-// main_form_archive.cpp (archiving a read, the archive view). The grid's
+// main_form_archive.cpp (archiving a read, the archive view) and
+// main_form_chart.cpp (the chart under the grid). The grid's
 // sort header, copy key and place keeper, the window's memory and the
 // command line are classes of their own.
 #ifndef ZEFO_MANAGER_MAIN_FORM_H
@@ -37,6 +38,7 @@ class QSplitter;
 class QStatusBar;
 class QTabWidget;
 class QTableView;
+class QTabWidget;
 class QTimeEdit;
 class QToolButton;
 class ArchiveViewLoader;
@@ -50,6 +52,7 @@ class GridPlaceKeeper;
 class GridSortHeader;
 class MessagePresenter;
 class RadioGroup;
+class RecordChart;
 class ScaleLibrary;
 class ScalePicture;
 class StatisticsPanel;
@@ -301,6 +304,10 @@ class TMainForm : public QMainWindow {
   void FillUnitList();
   // Marks the unit list when mass bounds are set over several units.
   void MarkMixedUnits();
+  // The chart of the rows that pass the filter (main_form_chart.cpp).
+  QWidget* CreateChartTab();
+  void UpdateChart();
+  void ApplyChartLanguage();
 
   // The phase decides what a notification does; status panel 0 shows it.
   ReadPhase readPhase_ = ReadPhase::Idle;
@@ -325,6 +332,8 @@ class TMainForm : public QMainWindow {
   // Shared, not unique, for the same reason as filler_.
   std::shared_ptr<class ArrivingRecords> arriving_;
   std::chrono::steady_clock::time_point readStart_;
+  // The second tab: the rows in view over time.
+  RecordChart* recordChart_ = nullptr;
 };
 
 // The library's scale object and the window that its notifications reach:

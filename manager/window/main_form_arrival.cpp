@@ -52,6 +52,7 @@ void TMainForm::ShowArrivedRecords() {
     placeKeeper_->Remember();
     recordModel_->Reshape([](RecordTable& table) { table.Refilter(); });
     placeKeeper_->Restore();
+    UpdateChart();
   }
   const double seconds =
       std::max(0.001, std::chrono::duration<double>(std::chrono::steady_clock::now() - readStart_).count());
@@ -69,4 +70,5 @@ void TMainForm::DropRows() {
     table.SortBy(column, order);
     table.Refilter();
   });
+  UpdateChart();
 }

@@ -67,6 +67,7 @@ void TMainForm::ApplyLanguage() {
   btnWyczyscFiltry->setText(WindowText(u"clearFilters"));
   analysisTabs_->setTabText(analysisTabs_->indexOf(statisticsPanel_), WindowText(u"statistics"));
   statisticsPanel_->ApplyLanguage();
+  ApplyChartLanguage();
   FillUnitList();
   Label5->setText(UiText(u"nrOfRecs"));
   btnUstawienia->setText(UiText(u"settings"));

@@ -40,6 +40,8 @@ constexpr int kShortEditWidth = 70;
 constexpr int kTextEditWidth = 50;
 // The grid's and the figures' share of the window's height.
 constexpr int kSplitPart = 80;
+// Lower, a chart's labels no longer fit.
+constexpr int kAnalysisMinimumHeight = 180;
 
 template <typename Widget>
 Widget* Named(Widget* widget, const char* name) {
@@ -111,10 +113,12 @@ void TMainForm::CreateControls() {
   DBGrid1->setWordWrap(false);
   DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 6);
   gridSplitter_->addWidget(DBGrid1);
-  // What the rows in view add up to, under them; filled in once the record
-  // table is set up.
+  // What the rows in view add up to and how they run over time, under them;
+  // the statistics tab is added once the record table is set up.
   analysisTabs_ = Named(new QTabWidget(gridSplitter_), "analysisTabs");
   analysisTabs_->setDocumentMode(true);
+  analysisTabs_->addTab(CreateChartTab(), QString());
+  analysisTabs_->setMinimumHeight(kAnalysisMinimumHeight);
   gridSplitter_->addWidget(analysisTabs_);
   // A larger window shows more records; the figures keep their height.
   gridSplitter_->setStretchFactor(0, 1);

@@ -114,6 +114,7 @@ void TMainForm::chbDataClick() {
   const RecordTable& table = recordModel_->Table();
   if (!built.PassesNothing() && !table.FilterError().isEmpty()) messages_.ShowError(table.FilterError());
   lbLiczbaRekordow->setText(QString::number(table.PassingCount()));
+  UpdateChart();
 }
 
 void TMainForm::btnWyczyscFiltryClick() {

@@ -2,7 +2,8 @@
 // survives a language switch, a decimal comma filters without a message box,
 // a connection that never completes leaves the window alive, a slow read
 // shows rows before it ends, the grid sorts, copies and keeps the user's
-// place, and the statistics under it follow the filter.
+// place; the statistics under it follow the filter, and the chart draws,
+// zooms and saves the rows in view.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -13,24 +14,32 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QGraphicsView>
 #include <QHeaderView>
+#include <QImage>
+#include <QImageReader>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <vector>
 
+#include "radio_group.h"
+#include "record_chart.h"
 #include "startup_test_support.h"
 #include "zefosim/virtual_scale.h"
 
@@ -130,6 +139,38 @@ QStringList SelectedRecords(const QTableView& grid) {
   return records;
 }
 
+// Pixels of the chart's series colour in a picture; the points' centres
+// and the line's middle keep the colour exactly, their edges blend.
+int SeriesColouredPixels(const QImage& picture) {
+  const QColor wanted = RecordChart::kSeriesColour;
+  int pixels = 0;
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) {
+      const QColor seen = picture.pixelColor(x, y);
+      if (std::abs(seen.red() - wanted.red()) + std::abs(seen.green() - wanted.green()) +
+              std::abs(seen.blue() - wanted.blue()) <=
+          24) {
+        ++pixels;
+      }
+    }
+  }
+  return pixels;
+}
+
+// Drags with the left button over the chart from one share of the plot's
+// width to another, half way down.
+void DragOverChart(RecordChart& chart, double fromShare, double toShare) {
+  QWidget* surface = qobject_cast<QGraphicsView*>(chart.View())->viewport();
+  const int y = surface->height() / 2;
+  const QPoint from(static_cast<int>(surface->width() * fromShare), y);
+  const QPoint to(static_cast<int>(surface->width() * toShare), y);
+  QTest::mousePress(surface, Qt::LeftButton, {}, from);
+  QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(surface->mapToGlobal(to)), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(surface, &move);
+  QTest::mouseRelease(surface, Qt::LeftButton, {}, to);
+}
+
 }  // namespace
 
 class WindowXvfbTest : public QObject {
@@ -160,6 +201,19 @@ class WindowXvfbTest : public QObject {
   void ReadFromScale() {
     QTest::mouseClick(window_->btnOdczytaj, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(window_->btnOdczytaj->isEnabled(), kWaitMs);
+  }
+
+  // The window's chart, in sight, once it shows the newest rows.
+  RecordChart& ShownChart() {
+    auto* chart = window_->findChild<RecordChart*>(QStringLiteral("recordChart"));
+    window_->findChild<QTabWidget*>(QStringLiteral("analysisTabs"))->setCurrentWidget(chart);
+    WaitForChart(*chart);
+    return *chart;
+  }
+
+  static void WaitForChart(const RecordChart& chart) {
+    QTRY_VERIFY_WITH_TIMEOUT(!chart.Drawing(), kWaitMs);
+    QApplication::processEvents();
   }
 
   // A scale holding these record lines, read into a new window.
@@ -411,6 +465,161 @@ class WindowXvfbTest : public QObject {
     QCOMPARE(ColumnCells(*window_->DBGrid1, QStringLiteral("RecID")), QStringList{"4"});
     QVERIFY(!units.property("unreadable").toBool());
     QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(u'\n')));
+  }
+
+  void aReadDrawsItsPointsOnTheChart() {
+    BoxWatch boxes;
+    zefosim::Options options;
+    options.records = 2000;
+    OpenOverTcp(options);
+    RecordChart& chart = ShownChart();
+    QCOMPARE(SeriesColouredPixels(chart.View()->grab().toImage()), 0);
+    QCOMPARE(chart.Title(), QStringLiteral("Brak rekordów do narysowania"));
+
+    ReadFromScale();
+    WaitForChart(chart);
+    const QList<QPointF> points = chart.Points();
+    QVERIFY(!points.isEmpty());
+    QVERIFY2(points.size() <= 4 * chart.View()->width(), qPrintable(QString::number(points.size())));
+    QVERIFY2(chart.Title().startsWith(QStringLiteral("Masa netto [")), qPrintable(chart.Title()));
+    const QImage picture = chart.View()->grab().toImage();
+    QVERIFY2(SeriesColouredPixels(picture) > 100, qPrintable(QString::number(SeriesColouredPixels(picture))));
+    // The README's picture of the window after a read.
+    const QByteArray keep = qgetenv("ZEFO_WINDOW_PICTURE");
+    if (!keep.isEmpty()) QVERIFY(window_->grab().save(QString::fromLocal8Bit(keep), "PNG"));
+    QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(u'\n')));
+  }
+
+  void theChartFollowsTheFilterWithItsMassBand() {
+    BoxWatch boxes;
+    ReadRecordLines(
+        "4;2024-06-28;10:00:04;104;U;P;200.00;200.00;0;kg;2;1\r\n"
+        "3;2024-06-28;10:00:03;103;U;P;150.60;150.60;0;kg;2;1\r\n"
+        "2;2024-06-28;10:00:02;102;U;P;150.50;150.50;0;kg;2;1\r\n"
+        "1;2024-06-28;10:00:01;101;U;P;150.40;150.40;0;kg;2;1\r\n");
+    RecordChart& chart = ShownChart();
+    QCOMPARE(chart.Points().size(), 4);
+    QVERIFY(!chart.BandShown());
+    QCOMPARE(chart.Title(), QStringLiteral("Masa netto [kg] w czasie"));
+
+    window_->leMasaOd->setText(QStringLiteral("150,5"));
+    WaitForChart(chart);
+    QCOMPARE(chart.Points().size(), 3);
+    for (const QPointF& point : chart.Points()) QVERIFY(point.y() >= 150.5);
+    QVERIFY(chart.BandShown());
+
+    // A bound on the tare is no bound of the net: no band on a net chart.
+    window_->rgMasa->SetItemIndex(2);
+    WaitForChart(chart);
+    QVERIFY(!chart.BandShown());
+
+    QTest::mouseClick(window_->btnWyczyscFiltry, Qt::LeftButton);
+    WaitForChart(chart);
+    QCOMPARE(chart.Points().size(), 4);
+    QVERIFY(!chart.BandShown());
+    QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(u'\n')));
+  }
+
+  void theChartDrawsOneUnitAndSaysWhichItLeftOut() {
+    BoxWatch boxes;
+    ReadRecordLines(
+        "5;2024-06-28;10:00:05;105;U;P;7.00;7.00;0;kg;2;1\r\n"
+        "4;2024-06-28;10:00:04;104;U;P;200.00;200.00;0;kg;2;1\r\n"
+        "3;2024-06-28;10:00:03;103;U;P;150.00;150.00;0;g;2;1\r\n"
+        "2;2024-06-28;10:00:02;102;U;P;2.50;2.50;0;kg;2;1\r\n"
+        "1;2024-06-28;10:00:01;101;U;P;900.00;900.00;0;g;2;1\r\n");
+    RecordChart& chart = ShownChart();
+    QCOMPARE(chart.Title(), QStringLiteral("Masa netto [kg] w czasie; pominięte rekordy w innych jednostkach (g): 2"));
+    QCOMPARE(chart.Points().size(), 3);
+
+    window_->cbJednostka->setCurrentIndex(1);
+    WaitForChart(chart);
+    QCOMPARE(chart.Title(), QStringLiteral("Masa netto [g] w czasie"));
+    QList<qreal> masses;
+    for (const QPointF& point : chart.Points()) masses << point.y();
+    QCOMPARE(masses, (QList<qreal>{900, 150}));
+
+    QTest::mouseClick(window_->ENG, Qt::LeftButton);
+    WaitForChart(chart);
+    QCOMPARE(chart.Title(), QStringLiteral("Net mass [g] over time"));
+    QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(u'\n')));
+  }
+
+  void draggingOverTheChartZoomsAndARightClickGoesBack() {
+    BoxWatch boxes;
+    zefosim::Options options;
+    options.records = 2000;
+    OpenOverTcp(options);
+    ReadFromScale();
+    RecordChart& chart = ShownChart();
+    const QDateTime from = chart.ShownFrom();
+    const QDateTime to = chart.ShownTo();
+    const qint64 whole = from.msecsTo(to);
+    QVERIFY(whole > 0);
+
+    DragOverChart(chart, 0.4, 0.7);
+    WaitForChart(chart);
+    QVERIFY2(chart.ShownFrom() > from && chart.ShownTo() < to,
+             qPrintable(chart.ShownFrom().toString(Qt::ISODate) + " " + chart.ShownTo().toString(Qt::ISODate)));
+    QVERIFY(chart.ShownFrom().msecsTo(chart.ShownTo()) < whole / 2);
+    // Thinned again for the range in view: every point inside it.
+    QVERIFY(!chart.Points().isEmpty());
+    for (const QPointF& point : chart.Points()) {
+      QVERIFY(point.x() >= static_cast<qreal>(chart.ShownFrom().toMSecsSinceEpoch()));
+      QVERIFY(point.x() <= static_cast<qreal>(chart.ShownTo().toMSecsSinceEpoch()));
+    }
+
+    QTest::mouseClick(qobject_cast<QGraphicsView*>(chart.View())->viewport(), Qt::RightButton);
+    WaitForChart(chart);
+    QCOMPARE(chart.ShownFrom(), from);
+    QCOMPARE(chart.ShownTo(), to);
+
+    DragOverChart(chart, 0.2, 0.5);
+    WaitForChart(chart);
+    QVERIFY(chart.ShownFrom().msecsTo(chart.ShownTo()) < whole);
+    QTest::mouseClick(window_->findChild<QPushButton*>(QStringLiteral("btnChartResetZoom")), Qt::LeftButton);
+    WaitForChart(chart);
+    QCOMPARE(chart.ShownFrom(), from);
+    QCOMPARE(chart.ShownTo(), to);
+    QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(u'\n')));
+  }
+
+  void saveAsPngWritesAReadablePictureOrSaysWhyNot() {
+    BoxWatch boxes;
+    zefosim::Options options;
+    options.records = 300;
+    OpenOverTcp(options);
+    ReadFromScale();
+    // The archive's note comes last after a read; the save's note follows it.
+    QTRY_VERIFY_WITH_TIMEOUT(window_->StatusMessage->text().startsWith(QStringLiteral("Zarchiwizowano")), kWaitMs);
+    RecordChart& chart = ShownChart();
+    auto* dialog = window_->findChild<QFileDialog*>(QStringLiteral("SaveChartDialog"));
+    QTest::mouseClick(window_->findChild<QPushButton*>(QStringLiteral("btnChartSavePng")), Qt::LeftButton);
+    QTRY_VERIFY(dialog->isVisible());
+    const QString path = files_.filePath(QStringLiteral("chart.png"));
+    dialog->selectFile(files_.filePath(QStringLiteral("chart")));
+    QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+    QTRY_COMPARE(window_->StatusMessage->text(), QStringLiteral("Zapisano wykres do pliku %1").arg(path));
+    QImageReader reader(path);
+    QCOMPARE(reader.format(), QByteArray("png"));
+    const QImage saved = reader.read();
+    QVERIFY2(!saved.isNull(), qPrintable(reader.errorString()));
+    QCOMPARE(saved.size(), chart.View()->size() * chart.View()->devicePixelRatio());
+    QVERIFY(SeriesColouredPixels(saved) > 0);
+    QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(u'\n')));
+
+    // A folder that does not exist: the user is told where and why, and
+    // nothing is left behind.
+    const QString nowhere = files_.filePath(QStringLiteral("missing/chart.png"));
+    QTest::mouseClick(window_->findChild<QPushButton*>(QStringLiteral("btnChartSavePng")), Qt::LeftButton);
+    QTRY_VERIFY(dialog->isVisible());
+    dialog->selectFile(nowhere);
+    QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+    QTRY_COMPARE(boxes.texts.size(), 1);
+    QVERIFY2(boxes.texts[0].startsWith(QStringLiteral("Nie udało się zapisać wykresu do pliku %1: ").arg(nowhere)),
+             qPrintable(boxes.texts[0]));
+    QVERIFY(!QFile::exists(nowhere));
+    QVERIFY(!window_->StatusMessage->text().contains(nowhere));
   }
 
   void connectionThatNeverCompletesCanBeCancelled() {

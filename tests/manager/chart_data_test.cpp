@@ -1,0 +1,263 @@
+// The chart's data: the thinning keeps every extreme of every pixel column,
+// and the gathering draws one unit of the rows that pass the filter.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "chart_decimation.h"
+#include "chart_samples.h"
+#include "record_table.h"
+
+namespace {
+
+const QLocale kPolish(QLocale::Polish, QLocale::Poland);
+
+struct DecimationCase {
+  std::string name;
+  std::vector<ChartPoint> points;
+  std::int64_t from;
+  std::int64_t to;
+  int columns;
+};
+
+void PrintTo(const DecimationCase& c, std::ostream* out) { *out << c.name; }
+
+std::vector<ChartPoint> Scattered(int count, std::int64_t span, unsigned seed) {
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<std::int64_t> moment(0, span);
+  std::normal_distribution<double> mass(250, 40);
+  std::vector<ChartPoint> points;
+  for (int i = 0; i < count; ++i) points.push_back({moment(random), mass(random)});
+  return points;
+}
+
+std::vector<ChartPoint> Rising(int count) {
+  std::vector<ChartPoint> points;
+  for (int i = 0; i < count; ++i) points.push_back({i * 1000, i * 0.5});
+  return points;
+}
+
+// The pixel column of a moment, worked out on its own: the range split into
+// `columns` equal parts.
+int ColumnOf(std::int64_t moment, const DecimationCase& c) {
+  const long double share = static_cast<long double>(moment - c.from) / (static_cast<long double>(c.to - c.from) + 1);
+  return std::min(c.columns - 1, static_cast<int>(share * c.columns));
+}
+
+class DecimationTest : public ::testing::TestWithParam<DecimationCase> {};
+
+TEST_P(DecimationTest, KeepsTheLowestAndHighestOfEveryPixelColumn) {
+  const DecimationCase& c = GetParam();
+  const std::vector<ChartPoint> kept = DecimateChart(c.points, c.from, c.to, c.columns);
+
+  std::map<int, std::vector<ChartPoint>> byColumn;
+  for (const ChartPoint& point : c.points) {
+    if (point.moment >= c.from && point.moment <= c.to) byColumn[ColumnOf(point.moment, c)].push_back(point);
+  }
+  std::map<int, std::vector<ChartPoint>> keptByColumn;
+  for (const ChartPoint& point : kept) {
+    ASSERT_GE(point.moment, c.from);
+    ASSERT_LE(point.moment, c.to);
+    ASSERT_NE(std::find(c.points.begin(), c.points.end(), point), c.points.end()) << "a point not in the input";
+    keptByColumn[ColumnOf(point.moment, c)].push_back(point);
+  }
+  EXPECT_TRUE(std::is_sorted(kept.begin(), kept.end(),
+                             [](const ChartPoint& l, const ChartPoint& r) { return l.moment < r.moment; }));
+  EXPECT_EQ(keptByColumn.size(), byColumn.size()) << "every column with points keeps some, no other column any";
+  for (const auto& [column, points] : byColumn) {
+    const std::vector<ChartPoint>& mine = keptByColumn[column];
+    EXPECT_LE(mine.size(), 4u) << "column " << column;
+    EXPECT_LE(mine.size(), points.size()) << "column " << column;
+    const auto [lowest, highest] = std::minmax_element(
+        points.begin(), points.end(), [](const ChartPoint& l, const ChartPoint& r) { return l.net < r.net; });
+    const auto [earliest, latest] = std::minmax_element(
+        points.begin(), points.end(), [](const ChartPoint& l, const ChartPoint& r) { return l.moment < r.moment; });
+    const auto has = [&](auto match) { return std::any_of(mine.begin(), mine.end(), match); };
+    EXPECT_TRUE(has([&](const ChartPoint& p) { return p.net == lowest->net; })) << "lowest lost in column " << column;
+    EXPECT_TRUE(has([&](const ChartPoint& p) { return p.net == highest->net; })) << "highest lost in column " << column;
+    EXPECT_TRUE(has([&](const ChartPoint& p) { return p.moment == earliest->moment; })) << "column " << column;
+    EXPECT_TRUE(has([&](const ChartPoint& p) { return p.moment == latest->moment; })) << "column " << column;
+  }
+}
+
+const std::int64_t kDay = 86'400'000;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DecimationTest,
+    ::testing::Values(
+        DecimationCase{"Empty", {}, 0, kDay, 800}, DecimationCase{"OnePoint", {{5000, 12.5}}, 0, kDay, 800},
+        DecimationCase{"OnePointOnARangeOfOneMoment", {{5000, 12.5}}, 5000, 5000, 800},
+        DecimationCase{"AllInOnePixelColumn", Scattered(1000, 60'000, 1), 0, kDay, 800},
+        DecimationCase{"ManyPointsOfOneMoment", {{7, 3}, {7, 1}, {7, 9}, {7, 2}, {7, 9}, {7, 0.5}}, 0, kDay, 800},
+        DecimationCase{"MoreColumnsThanPoints", Rising(10), 0, 9000, 800},
+        DecimationCase{"APeakAmongEqualNeighbours",
+                       {{0, 100}, {1, 100}, {2, 100}, {3, 5000}, {4, 100}, {5, 100}, {6, -1}, {7, 100}},
+                       0,
+                       kDay,
+                       10},
+        DecimationCase{"PointsOutsideTheRangeLeftOut", Rising(100), 20'000, 60'000, 7},
+        DecimationCase{"RangeEndsAreIncluded", {{1000, 1}, {2000, 2}, {3000, 3}}, 1000, 3000, 2},
+        DecimationCase{"AYearOfMillisecondsOnAWideChart", Scattered(50'000, 365 * kDay, 2), 0, 365 * kDay, 1920},
+        DecimationCase{"AHundredThousandScatteredPoints", Scattered(100'000, 30 * kDay, 3), 0, 30 * kDay, 800},
+        DecimationCase{"NegativeMoments", {{-5000, 1}, {-4000, 7}, {-1, 3}}, -6000, 0, 3}),
+    [](const ::testing::TestParamInfo<DecimationCase>& c) { return c.param.name; });
+
+TEST(Decimation, NoColumnsOrAnInvertedRangeGiveNoPoints) {
+  const std::vector<ChartPoint> points = Rising(10);
+  EXPECT_TRUE(DecimateChart(points, 0, 9000, 0).empty());
+  EXPECT_TRUE(DecimateChart(points, 9000, 0, 800).empty());
+}
+
+TEST(Decimation, ThinsToAFewPointsPerColumn) {
+  const std::vector<ChartPoint> points = Scattered(200'000, 30 * kDay, 4);
+  EXPECT_LE(DecimateChart(points, 0, 30 * kDay, 800).size(), 4u * 800u);
+}
+
+// A table with the chart's columns; rows passing the filter are chosen by
+// the test.
+class ChartSamplesTest : public ::testing::Test {
+ protected:
+  ChartSamplesTest() {
+    table.DefineColumns({{"RecID", ColumnType::Int64},
+                         {"Date_Time", ColumnType::DateTime},
+                         {"Net", ColumnType::Double},
+                         {"Unit", ColumnType::Text16}});
+    table.Activate();
+  }
+
+  // A row; an empty moment or mass text leaves its cell empty.
+  void Append(std::int64_t id, const char* moment, const char* net, const char* unit) {
+    table.BeginRow();
+    table.SetCell(0, CellValue::Integer(id), kPolish);
+    table.SetCell(1, CellValue::Text(moment), kPolish);
+    table.SetCell(2, CellValue::Text(net), kPolish);
+    table.SetCell(3, CellValue::Text(unit), kPolish);
+    table.PostRow();
+  }
+
+  ChartSamples Gather(const QString& wantedUnit = {}) {
+    table.Refilter();
+    return GatherChartSamples(table, {1, 2, 3}, wantedUnit);
+  }
+
+  static std::int64_t At(int hour, int minute) {
+    return LocalMoment::FromDateTime(QDate(2024, 6, 28), QTime(hour, minute));
+  }
+
+  std::vector<double> Nets(const ChartSamples& samples) {
+    std::vector<double> nets;
+    for (const ChartPoint& point : samples.points) nets.push_back(point.net);
+    return nets;
+  }
+
+  RecordTable table;
+};
+
+TEST_F(ChartSamplesTest, RowsWithoutAMomentOrAMassAreLeftOut) {
+  Append(1, "28.06.2024 10:00:00", "1,5", "kg");
+  Append(2, "", "2,5", "kg");
+  Append(3, "28.06.2024 11:00:00", "", "kg");
+  Append(4, "28.06.2024 12:00:00", "4,5", "kg");
+  const ChartSamples samples = Gather();
+  EXPECT_EQ(samples.unit, "kg");
+  EXPECT_EQ(Nets(samples), (std::vector<double>{1.5, 4.5}));
+  EXPECT_EQ(samples.earliest, At(10, 0));
+  EXPECT_EQ(samples.latest, At(12, 0));
+  EXPECT_EQ(samples.otherUnitRows, 0u);
+}
+
+TEST_F(ChartSamplesTest, MixedUnitsDrawTheUnitWithTheMostRows) {
+  Append(1, "28.06.2024 10:00:00", "500", "g");
+  Append(2, "28.06.2024 10:01:00", "1,5", "kg");
+  Append(3, "28.06.2024 10:02:00", "2,5", "kg");
+  Append(4, "28.06.2024 10:03:00", "7", "lb");
+  Append(5, "28.06.2024 10:04:00", "3,5", "kg");
+  const ChartSamples samples = Gather();
+  EXPECT_EQ(samples.unit, "kg");
+  EXPECT_EQ(Nets(samples), (std::vector<double>{1.5, 2.5, 3.5}));
+  EXPECT_EQ(samples.otherUnitRows, 2u);
+  EXPECT_EQ(samples.otherUnits, (QStringList{"g", "lb"}));
+}
+
+TEST_F(ChartSamplesTest, TheUnitAskedForIsDrawnEvenWhenOthersHaveMoreRows) {
+  Append(1, "28.06.2024 10:00:00", "500", "g");
+  Append(2, "28.06.2024 10:01:00", "1,5", "kg");
+  Append(3, "28.06.2024 10:02:00", "2,5", "kg");
+  const ChartSamples samples = Gather("g");
+  EXPECT_EQ(samples.unit, "g");
+  EXPECT_EQ(Nets(samples), (std::vector<double>{500}));
+  EXPECT_EQ(samples.otherUnits, (QStringList{"kg"}));
+}
+
+TEST_F(ChartSamplesTest, AUnitAskedForThatNoRowHoldsDrawsNothing) {
+  Append(1, "28.06.2024 10:00:00", "1,5", "kg");
+  const ChartSamples samples = Gather("lb");
+  EXPECT_EQ(samples.unit, "lb");
+  EXPECT_TRUE(samples.points.empty());
+  EXPECT_EQ(samples.otherUnitRows, 1u);
+}
+
+TEST_F(ChartSamplesTest, EqualCountsDrawTheFirstUnitInCodePointOrder) {
+  Append(1, "28.06.2024 10:00:00", "7", "lb");
+  Append(2, "28.06.2024 10:01:00", "1,5", "kg");
+  EXPECT_EQ(Gather().unit, "kg");
+}
+
+TEST_F(ChartSamplesTest, OnlyRowsThatPassTheFilterAreDrawn) {
+  Append(1, "28.06.2024 10:00:00", "1,5", "kg");
+  Append(2, "28.06.2024 10:01:00", "20", "kg");
+  Append(3, "28.06.2024 10:02:00", "2,5", "kg");
+  table.SetFilter("Net<=10,000000", true, kPolish);
+  EXPECT_EQ(Nets(Gather()), (std::vector<double>{1.5, 2.5}));
+}
+
+TEST_F(ChartSamplesTest, AnEmptyTableDrawsNothing) {
+  const ChartSamples samples = Gather();
+  EXPECT_TRUE(samples.points.empty());
+  EXPECT_EQ(samples.earliest, 0);
+  EXPECT_EQ(samples.latest, 0);
+}
+
+struct BandCase {
+  std::string name;
+  QString filter;
+  std::optional<double> lowest;
+  std::optional<double> highest;
+};
+
+void PrintTo(const BandCase& c, std::ostream* out) { *out << c.name; }
+
+class MassBandTest : public ::testing::TestWithParam<BandCase> {};
+
+TEST_P(MassBandTest, FollowsTheNetBoundsOfTheFilter) {
+  RecordTable table;
+  table.DefineColumns({{"Date_Time", ColumnType::DateTime},
+                       {"Net", ColumnType::Double},
+                       {"Gross", ColumnType::Double},
+                       {"ProductID", ColumnType::Text16}});
+  table.Activate();
+  table.SetFilter(GetParam().filter, !GetParam().filter.isEmpty(), kPolish);
+  const MassBand band = NetMassBand(table, 1, kPolish);
+  EXPECT_EQ(band.lowest, GetParam().lowest);
+  EXPECT_EQ(band.highest, GetParam().highest);
+  EXPECT_EQ(band.Set(), GetParam().lowest.has_value() || GetParam().highest.has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MassBandTest,
+    ::testing::Values(BandCase{"NoFilter", "", {}, {}},
+                      BandCase{"BothBounds", "Net>=12,500000 and Net<=30,000000", 12.5, 30.0},
+                      BandCase{"LowerBoundOnly", "Net>=12,500000", 12.5, {}},
+                      BandCase{"UpperBoundOnly", "ProductID like '%A%' and Net<=7,000000", {}, 7.0},
+                      BandCase{"BoundsOnAnotherMassColumn", "Gross>=1,000000 and Gross<=2,000000", {}, {}},
+                      BandCase{"AnUnreadableFilter", "Net>=abc", {}, {}}),
+    [](const ::testing::TestParamInfo<BandCase>& c) { return c.param.name; });
+
+}  // namespace
