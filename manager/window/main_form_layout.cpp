@@ -240,8 +240,8 @@ QWidget* TMainForm::CreateFilterPanel() {
   actions->setRowStretch(2, 1);
   actions->addWidget(btnOdczytaj, 3, 0);
   actions->addWidget(btnUstawienia, 3, 1);
-  actions->addWidget(btnCsvExport, 4, 0);
-  actions->addWidget(btnArchiwum, 4, 1);
+  actions->addWidget(btnCsvExport, 4, 0, 1, 2);
+  actions->addWidget(btnArchiwum, 5, 0, 1, 2);
   row->addLayout(actions, 1);
   return Panel1;
 }

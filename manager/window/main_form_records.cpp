@@ -67,6 +67,7 @@ void TMainForm::SetUpRecordTable() {
   // during a read, the end of a read.
   statisticsPanel_ = new StatisticsPanel(*recordModel_, analysisTabs_);
   analysisTabs_->insertTab(0, statisticsPanel_, QString());
+  analysisTabs_->setCurrentIndex(0);
   SaveCSVDialog = new QFileDialog(this);
   SaveCSVDialog->setObjectName(QStringLiteral("SaveCSVDialog"));
   SaveCSVDialog->setAcceptMode(QFileDialog::AcceptSave);

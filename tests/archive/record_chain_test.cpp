@@ -72,7 +72,7 @@ class CanonicalTextTest : public ::testing::TestWithParam<CanonicalCase> {};
 TEST_P(CanonicalTextTest, IsTheArchivedText) { EXPECT_EQ(CanonicalText(GetParam().record), GetParam().canonical); }
 
 INSTANTIATE_TEST_SUITE_P(Records, CanonicalTextTest, ::testing::ValuesIn(CanonicalCases()),
-                         [](const ::testing::TestParamInfo<CanonicalCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<CanonicalCase>& param) { return param.param.name; });
 
 TEST(RecordChainTest, DigestsAndLinksAreSha256AsArchived) {
   const QByteArray start = ChainStart({QStringLiteral("ZS600"), 4107232});
