@@ -126,8 +126,12 @@ bool SettlesAt(std::size_t threads, std::size_t files) {
 
 TEST(Soak, ObjectLivesLeaveNoThreadDescriptorOrMemoryBehind) {
   const std::uint64_t cycles = FromEnvironment("ZEFO_SOAK_CYCLES", 150);
-  constexpr std::uint64_t kSteadyFrom = 100;
-  ASSERT_GT(cycles, kSteadyFrom);
+  // The allocator's per-thread arenas keep growing for a while, sooner or
+  // later by how the threads happen to meet: memory counts as settled
+  // halfway through a long run, and not before cycle 100.
+  constexpr std::uint64_t kEarliestSteady = 100;
+  ASSERT_GT(cycles, kEarliestSteady);
+  const std::uint64_t steadyFrom = std::max(kEarliestSteady, cycles / 2);
   zefosim::Options options;
   options.records = 20;
   zefosim::VirtualScale simulator(options);
@@ -151,7 +155,7 @@ TEST(Soak, ObjectLivesLeaveNoThreadDescriptorOrMemoryBehind) {
     if (statuses.back() != kAlibiListingComplete) ++failedReads;
     ASSERT_TRUE(scale->Disconnect());
     scale->Release();
-    if (cycle == kSteadyFrom) residentSteady = ResidentKiB();
+    if (cycle == steadyFrom) residentSteady = ResidentKiB();
   }
   const double seconds = SecondsSince(start);
   const bool settled = SettlesAt(threadsBefore, filesBefore);
@@ -161,7 +165,7 @@ TEST(Soak, ObjectLivesLeaveNoThreadDescriptorOrMemoryBehind) {
       "after; resident %llu KiB after cycle %llu, %llu KiB after cycle %llu (%+.1f%%)\n",
       static_cast<unsigned long long>(cycles), seconds, static_cast<unsigned long long>(failedReads), threadsBefore,
       Threads(), filesBefore, OpenFiles(), static_cast<unsigned long long>(residentSteady),
-      static_cast<unsigned long long>(kSteadyFrom), static_cast<unsigned long long>(residentAfter),
+      static_cast<unsigned long long>(steadyFrom), static_cast<unsigned long long>(residentAfter),
       static_cast<unsigned long long>(cycles),
       100.0 * (static_cast<double>(residentAfter) - static_cast<double>(residentSteady)) /
           static_cast<double>(residentSteady));
