@@ -240,8 +240,9 @@ std::optional<RecordStatistics> ComputeRecordStatistics(const RecordTable& table
   std::vector<std::pair<std::string_view, MassAccumulator>> units;
   for (const auto& [key, accumulator] : accumulators) {
     statistics.groups.push_back({FromUtf8(key.first), FromUtf8(key.second), accumulator.Result()});
-    auto unit = std::find_if(units.begin(), units.end(), [&](const auto& u) { return u.first == key.second; });
-    if (unit == units.end()) unit = units.insert(units.end(), {key.second, MassAccumulator()});
+    const std::string_view unitText = key.second;
+    auto unit = std::find_if(units.begin(), units.end(), [unitText](const auto& u) { return u.first == unitText; });
+    if (unit == units.end()) unit = units.insert(units.end(), {unitText, MassAccumulator()});
     unit->second.Merge(accumulator);
   }
   std::sort(units.begin(), units.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
