@@ -117,24 +117,6 @@ void OutputFile::CopyOut() {
   ::close(descriptor);
 }
 
-void OutputFile::Commit() {
-  if (copied_) {
-    CopyOut();
-  } else {
-    MoveTo(target_);
-  }
-}
-
-std::string OutputFile::KeepPartial() {
-  if (copied_) {
-    CopyOut();
-    return ToStandardOutput() ? "standard output" : target_;
-  }
-  const std::string partial = target_ + ".partial";
-  MoveTo(partial);
-  return partial;
-}
-
 BufferedFile::BufferedFile(const std::string& path) : path_(path) {
   descriptor_ = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   if (descriptor_ < 0) throw FailedError("cannot write " + path + ": " + SystemWords());

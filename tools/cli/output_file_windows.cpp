@@ -148,24 +148,6 @@ void OutputFile::CopyOut() {
   ::_close(descriptor);
 }
 
-void OutputFile::Commit() {
-  if (copied_) {
-    CopyOut();
-  } else {
-    MoveTo(target_);
-  }
-}
-
-std::string OutputFile::KeepPartial() {
-  if (copied_) {
-    CopyOut();
-    return ToStandardOutput() ? "standard output" : target_;
-  }
-  const std::string partial = target_ + ".partial";
-  MoveTo(partial);
-  return partial;
-}
-
 BufferedFile::BufferedFile(const std::string& path) : path_(path) {
   descriptor_ = ::_open(path.c_str(), _O_WRONLY | _O_TRUNC | _O_BINARY);
   if (descriptor_ < 0) throw FailedError("cannot write " + path + ": " + RuntimeWords());
