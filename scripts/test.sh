@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Sets everything up and runs all tests, in stages with a build folder
-# each: an optimised build of everything (the benchmarks are compiled, not
-# run), the same under AddressSanitizer+UndefinedBehaviorSanitizer, the
-# library's side under ThreadSanitizer, the library cross-built for Windows
-# and tested under Wine, and a short run of every fuzz target.
+# each: everything under AddressSanitizer+UndefinedBehaviorSanitizer (the
+# benchmarks are compiled, not run), the library's side under
+# ThreadSanitizer, the library cross-built for Windows and tested under
+# Wine, and a short run of every fuzz target.
 # Any failure, sanitizer report or fuzzer finding fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,19 +32,17 @@ stage() {
   echo "== $name: passed in $((SECONDS - start)) s"
 }
 
-# No debug information in the optimised stage: it halves the compile time.
-# The fault and misuse suites wait out the scale's time-outs for minutes;
-# they run in the two sanitizer stages, where they find the most.
-stage "tests (optimised build)" build-release 300 no \
-  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"
+# Every test runs under the sanitizers, so no third build runs them
+# unsanitised: the three builds of everything took the better part of an
+# hour. Line tables are all the reports need of the debug information.
 stage "tests under the address sanitizer" build-address 600 yes \
-  -DCMAKE_BUILD_TYPE=Debug -DZEFO_SANITIZE=address -DZEFO_BUILD_BENCH=OFF
+  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DZEFO_SANITIZE=address
 # The window's tests stay out: the system's Qt is not built for
 # ThreadSanitizer, which then reports Qt's own threads.
 stage "tests under the thread sanitizer" build-thread 600 yes \
-  -DCMAKE_BUILD_TYPE=Debug -DZEFO_SANITIZE=thread -DZEFO_BUILD_MANAGER=OFF -DZEFO_BUILD_BENCH=OFF
+  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DZEFO_SANITIZE=thread -DZEFO_BUILD_MANAGER=OFF -DZEFO_BUILD_BENCH=OFF
 start=$SECONDS
-ZEFO_LINUX_BUILD=build-release bash scripts/build-windows.sh --test
+ZEFO_LINUX_BUILD=build-address bash scripts/build-windows.sh --test
 echo "== Windows build under Wine: passed in $((SECONDS - start)) s"
 start=$SECONDS
 bash scripts/fuzz.sh 10
