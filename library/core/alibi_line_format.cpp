@@ -7,6 +7,10 @@
 #include <cstring>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/text_numbers.h"
 #include "core/unit_codes.h"
 
@@ -40,51 +44,54 @@ class SplitLine {
   std::string_view rest_;
 };
 
-// The bytes of `word` that are ';', each marked by its top bit, found for
-// eight bytes at once without a carry from one byte into the next.
-std::uint64_t SeparatorBytes(std::uint64_t word) {
-  constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7FULL;
-  const std::uint64_t differing = word ^ 0x3B3B3B3B3B3B3B3BULL;
-  return ~(((differing & kLowBits) + kLowBits) | differing | kLowBits);
+#if defined(__SSE2__)
+
+// Bit i set where byte `at` + i of the line is ';', for the 16 bytes from
+// `at` on, or as many of them as the line holds. A line's last bytes are
+// read as the 16 that end the line, so nothing past its end is touched.
+std::uint32_t SeparatorChunk(std::string_view line, std::size_t at) {
+  const auto marks = [](const char* from) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(';'))));
+  };
+  constexpr std::size_t kChunk = 16;
+  const std::size_t left = line.size() - at;
+  if (left >= kChunk) return marks(line.data() + at);
+  if (line.size() >= kChunk) return marks(line.data() + line.size() - kChunk) >> (kChunk - left);
+  std::uint32_t mask = 0;
+  for (std::size_t i = 0; i < left; ++i) mask |= std::uint32_t{line[at + i] == ';'} << i;
+  return mask;
 }
 
-// Bit i set where byte i of `bytes` (at most 64 of them) is ';'. Eight
-// bytes are tested at once and their eight marks gathered into one byte by
-// a multiplication whose partial products never overlap, so the fields are
-// then found by one loop over set bits, without a branch per word.
-std::uint64_t SeparatorMask(std::string_view bytes) {
+// Bit i set where byte `at` + i of the line is ';', for up to 64 bytes:
+// sixteen bytes are compared at once, so the fields are then found by one
+// loop over set bits, without a branch per byte.
+std::uint64_t SeparatorMask(std::string_view line, std::size_t at) {
   std::uint64_t mask = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t kGather = 0x0102040810204080ULL;
-    const auto markWord = [&](std::uint64_t word, std::size_t at) {
-      mask |= (((SeparatorBytes(word) >> 7) * kGather) >> 56) << at;
-    };
-    std::size_t at = 0;
-    for (; at + 8 <= bytes.size(); at += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, bytes.data() + at, sizeof word);
-      markWord(word, at);
-    }
-    if (at < bytes.size()) {
-      std::uint64_t word = 0;  // the bytes past the end stay 0, never ';'
-      std::memcpy(&word, bytes.data() + at, bytes.size() - at);
-      markWord(word, at);
-    }
-  } else {
-    for (std::size_t at = 0; at < bytes.size(); ++at) {
-      if (bytes[at] == ';') mask |= std::uint64_t{1} << at;
-    }
+  for (std::size_t chunk = 0; chunk < 64 && at + chunk < line.size(); chunk += 16) {
+    mask |= std::uint64_t{SeparatorChunk(line, at + chunk)} << chunk;
   }
   return mask;
 }
+
+#else
+
+// Bit i set where byte `at` + i of the line is ';', for up to 64 bytes.
+std::uint64_t SeparatorMask(std::string_view line, std::size_t at) {
+  std::uint64_t mask = 0;
+  const std::size_t end = std::min(line.size(), at + 64);
+  for (std::size_t i = at; i < end; ++i) mask |= std::uint64_t{line[i] == ';'} << (i - at);
+  return mask;
+}
+
+#endif
 
 SplitLine::SplitLine(std::string_view line) : data_(line.data()) {
   constexpr std::size_t kBlock = 64;  // bytes per separator mask
   std::size_t found = 0;
   std::size_t fieldStart = 0;
   for (std::size_t block = 0; block < line.size() && found < kSeparatedFields; block += kBlock) {
-    for (auto mask = SeparatorMask(line.substr(block, kBlock)); mask != 0 && found < kSeparatedFields;
-         mask &= mask - 1) {
+    for (auto mask = SeparatorMask(line, block); mask != 0 && found < kSeparatedFields; mask &= mask - 1) {
       const std::size_t separator = block + static_cast<std::size_t>(std::countr_zero(mask));
       places_[found++] = {fieldStart, separator - fieldStart};
       fieldStart = separator + 1;
@@ -95,10 +102,21 @@ SplitLine::SplitLine(std::string_view line) : data_(line.data()) {
 }
 
 // The stability field: a whole number between blanks and control
-// characters; a lone digit, as the scale writes it, is read at once.
-std::optional<std::int64_t> StabilityOf(std::string_view text) {
-  if (text.size() == 1 && text[0] >= '0' && text[0] <= '9') return text[0] - '0';
-  return ParseWholeNumber(text);
+// characters; a lone digit, as the scale writes it, is read at once (no
+// optional on that way: its store and reload stalled the loop).
+bool StableOf(std::string_view rest, std::int64_t recordNumber) {
+  std::size_t begin = 0;
+  std::size_t end = rest.size();
+  while (begin < end && static_cast<unsigned char>(rest[begin]) <= ' ') ++begin;
+  while (end > begin && static_cast<unsigned char>(rest[end - 1]) <= ' ') --end;
+  const std::string_view text = rest.substr(begin, end - begin);
+  if (text.size() == 1 && text[0] >= '0' && text[0] <= '9') return text[0] != '0';
+  const auto value = ParseWholeNumber(text);
+  if (!value) {
+    throw std::invalid_argument("record " + std::to_string(recordNumber) + ": stability field '" + std::string(text) +
+                                "' is not a whole number");
+  }
+  return *value != 0;
 }
 
 // A count as the scale writes it, a few plain digits, read at once. Empty
@@ -194,17 +212,7 @@ AlibiRecordFields ParseAlibiRecordLine(std::string_view line) {
   record.tare = MassOf(split.Field(8));
   record.unit = UnitCodeOfText(split.Field(9));
   record.decimals = static_cast<std::int16_t>(SmallIntegerOf(split.Field(10)));
-  const std::string_view rest = split.Rest();
-  std::size_t begin = 0;
-  std::size_t end = rest.size();
-  while (begin < end && static_cast<unsigned char>(rest[begin]) <= ' ') ++begin;
-  while (end > begin && static_cast<unsigned char>(rest[end - 1]) <= ' ') --end;
-  const auto stability = StabilityOf(rest.substr(begin, end - begin));
-  if (!stability) {
-    throw std::invalid_argument("record " + std::to_string(record.recordNumber) + ": stability field '" +
-                                std::string(rest.substr(begin, end - begin)) + "' is not a whole number");
-  }
-  record.stable = *stability != 0;
+  record.stable = StableOf(split.Rest(), record.recordNumber);
   return record;
 }
 

@@ -1,6 +1,7 @@
 #include "number_text.h"
 
 #include <charconv>
+#include <cstdint>
 #include <optional>
 
 namespace {
@@ -81,7 +82,49 @@ bool AppendScientificAsFixed(std::string& out, std::string_view scientific, std:
   return true;
 }
 
+namespace {
+
+// A number of at most nine whole digits and at most six decimals, as a
+// scale's masses are, laid out by a digit loop. With no more than 15 digits
+// in all, the decimals that read back as the value are the shortest ones,
+// hence exactly what the general form prints. False, appending nothing, for
+// any other number.
+bool AppendFewDecimals(std::string& out, double value, std::string_view separator) {
+  constexpr int kMostDecimals = 6;
+  static constexpr double kScales[kMostDecimals + 1] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
+  const double magnitude = value < 0 ? -value : value;
+  if (!(magnitude >= 1e-4 && magnitude < 1e9)) return false;  // NaN too
+  for (int decimals = 0; decimals <= kMostDecimals; ++decimals) {
+    // Below 2^50 the product is within an eighth of the digits it stands
+    // for, so rounding finds them; the quotient tells whether they read back.
+    const auto digits = static_cast<std::uint64_t>(magnitude * kScales[decimals] + 0.5);
+    if (static_cast<double>(digits) / kScales[decimals] != magnitude) continue;
+    char text[16];
+    char* end = text + sizeof text;
+    char* at = end;
+    std::uint64_t rest = digits;
+    for (int place = 0; place < decimals; ++place, rest /= 10) *--at = static_cast<char>('0' + rest % 10);
+    const std::string_view fraction(at, static_cast<std::size_t>(end - at));
+    end = at;
+    do {
+      *--at = static_cast<char>('0' + rest % 10);
+      rest /= 10;
+    } while (rest != 0);
+    if (value < 0) out += '-';
+    out.append(at, end);
+    if (decimals > 0) {
+      out += separator;
+      out += fraction;
+    }
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void AppendGeneral(std::string& out, double value, std::string_view separator) {
+  if (AppendFewDecimals(out, value, separator)) return;
   // The shortest digits that read back as the value are what 15 significant
   // digits print whenever there are no more than 15 of them; laying them out
   // by hand is much quicker than printing with a precision.

@@ -187,6 +187,26 @@ TEST(AlibiRecordLine, FieldsOfEveryWidthComeBackWhole) {
   }
 }
 
+// Short lines, and the last bytes of a line, are searched apart from the
+// 16-byte stretches before them: every line length from 12 bytes on must
+// find its separators, none of them beyond its end.
+TEST(AlibiRecordLine, LinesOfEveryLengthFindEachSeparator) {
+  for (std::size_t width = 0; width <= 40; ++width) {
+    const std::string text(width, 'x');
+    const std::string line = "9;" + text + ";;;;;;;;;;1";
+    SCOPED_TRACE(testing::Message() << "line of " << line.size() << " bytes");
+    const auto record = ParseAlibiRecordLine(std::string_view(line));
+    EXPECT_EQ(record.recordNumber, 9);
+    EXPECT_EQ(record.date, text);
+    EXPECT_EQ(record.time, "");
+    EXPECT_EQ(record.decimals, 0);
+    EXPECT_TRUE(record.stable);
+    // The same line followed by more separators than it has fields: the
+    // extra ones belong to the stability field.
+    EXPECT_THROW(ParseAlibiRecordLine(line + ";"), std::invalid_argument);
+  }
+}
+
 struct StabilityCase {
   const char* name;
   const char* lastField;  // after the decimals field's ';'

@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "record_formats.h"
 #include "record_table.h"
+#include "scale_record_fields.h"
 
 namespace {
 
@@ -243,6 +245,30 @@ TEST(NumberTextTest, GeneralFormIsFifteenSignificantDigitsWithTheUsersSeparator)
     std::string written;
     AppendGeneral(written, value, ",");
     EXPECT_EQ(written, withComma) << expected;
+  }
+}
+
+// Masses as the table holds them, rounded to their record's decimals, are
+// laid out by a digit loop; the edges of that way (the most whole digits and
+// decimals it takes, the smallest magnitude, halves) must print as the
+// general form does.
+TEST(NumberTextTest, MassesOfEveryDecimalCountPrintAsTheGeneralForm) {
+  std::uint32_t seed = 12345;
+  const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  std::vector<double> values = {999999999.0,  999999999.999999, 1e9,       1e9 + 0.5, 0.0001,    0.00015,
+                                0.0000999999, 123456.5,         -0.000125, 8388607.5, 0.1 + 0.2, 1e-4 / 3};
+  for (int decimals = 0; decimals <= 7; ++decimals) {
+    for (int i = 0; i < 5000; ++i) {
+      const float mass = static_cast<float>(next() % 20'000'000) / 1000.0f - 10'000.0f;
+      values.push_back(RoundToDecimals(mass, decimals));
+    }
+  }
+  for (const double value : values) {
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%.15g", value);
+    std::string written;
+    AppendGeneral(written, value, ".");
+    ASSERT_EQ(written, expected) << "value " << expected;
   }
 }
 
