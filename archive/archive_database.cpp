@@ -69,6 +69,10 @@ ArchiveDatabase::ArchiveDatabase(const ArchiveSettings& settings)
       // being spilled to the file half-way (memory only: the journal and
       // the synchronous commit stay as they are).
       RunText(QStringLiteral("PRAGMA cache_size = -65536"));
+      sqlite3* const handle = SqliteHandle();
+      if (handle == nullptr || !AddSchemaFunctions(handle)) {
+        throw ArchiveError("the archive " + where_.toStdString() + " cannot be migrated: SQLite refused its functions");
+      }
     }
     Migrate();
   } catch (...) {

@@ -1,9 +1,10 @@
 #include "archive_import.h"
 
 #include <QDateTime>
-#include <QMultiHash>
+#include <QSet>
 #include <QSysInfo>
 #include <QVariant>
+#include <cstring>
 
 #include "archive_database.h"
 #include "record_chain.h"
@@ -14,7 +15,7 @@ namespace {
 struct ScaleRow {
   qlonglong id = 0;
   qlonglong recordCount = 0;
-  QByteArray lastLink;
+  Sha256Digest lastLink{};
 };
 
 // The scale's row, created on its first import, and locked until the end of
@@ -25,7 +26,7 @@ ScaleRow LockScale(ArchiveDatabase& database, const ScaleIdentity& scale) {
                      "ON CONFLICT (scale_type, serial_number) DO NOTHING"));
   create.addBindValue(scale.type);
   create.addBindValue(static_cast<qlonglong>(scale.serialNumber));
-  create.addBindValue(QString::fromLatin1(ChainStart(scale)));
+  create.addBindValue(BytesOf(ChainStart(scale)));
   ArchiveDatabase::Run(create);
 
   QString select =
@@ -36,7 +37,7 @@ ScaleRow LockScale(ArchiveDatabase& database, const ScaleIdentity& scale) {
   query.addBindValue(static_cast<qlonglong>(scale.serialNumber));
   ArchiveDatabase::Run(query);
   if (!query.next()) throw ArchiveError("the archive lost the row of the scale it just created");
-  return {query.value(0).toLongLong(), query.value(1).toLongLong(), query.value(2).toString().toLatin1()};
+  return {query.value(0).toLongLong(), query.value(1).toLongLong(), DigestOf(query.value(2).toByteArray())};
 }
 
 // Qt binds a null text as SQL NULL; an empty field of a record is a text.
@@ -55,29 +56,47 @@ size_t qHash(const RecordKey& key, size_t seed = 0) noexcept {
   return qHashMulti(seed, key.number, key.date, key.time);
 }
 
-// Each key with the content digests archived under it: one entry per record.
-using ArchivedKeys = QMultiHash<RecordKey, QByteArray>;
+// A content digest as a hash key. The digest covers the record's key too, so
+// the digest alone says whether a record is archived already.
+struct DigestKey {
+  Sha256Digest bytes;
+  friend bool operator==(const DigestKey&, const DigestKey&) = default;
+};
 
-bool Holds(const ArchivedKeys& archived, const RecordKey& key, const QByteArray& digest) {
-  for (auto [at, end] = archived.equal_range(key); at != end; ++at) {
-    if (*at == digest) return true;
-  }
-  return false;
+size_t qHash(const DigestKey& key, size_t seed = 0) noexcept {
+  // A digest's bytes are evenly spread already.
+  size_t hash = 0;
+  std::memcpy(&hash, key.bytes.data(), sizeof hash);
+  return hash ^ seed;
 }
 
-// The content digests archived so far under each key of the scale.
-ArchivedKeys KeysOfScale(ArchiveDatabase& database, qlonglong scaleId, qsizetype expected) {
+// What the scale's archive holds: the keys, to flag a conflict, and the
+// content digests, to skip a record already held.
+struct ArchivedRecords {
+  QSet<RecordKey> keys;
+  QSet<DigestKey> digests;
+};
+
+ArchivedRecords RecordsOfScale(ArchiveDatabase& database, qlonglong scaleId, qsizetype expected) {
   QSqlQuery query = database.Prepare(
       QStringLiteral("SELECT record_number, record_date, record_time, content_digest FROM records WHERE scale_id = ?"));
   query.addBindValue(scaleId);
   ArchiveDatabase::Run(query);
-  ArchivedKeys keys;
-  keys.reserve(expected);
+  ArchivedRecords archived;
+  archived.keys.reserve(expected);
+  archived.digests.reserve(expected);
   while (query.next()) {
-    keys.insert({query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toString()},
-                query.value(3).toString().toLatin1());
+    archived.keys.insert({query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toString()});
+    archived.digests.insert({DigestOf(query.value(3).toByteArray())});
   }
-  return keys;
+  return archived;
+}
+
+// Adds the key; false when it was there already.
+bool Inserted(QSet<RecordKey>& keys, RecordKey key) {
+  const qsizetype before = keys.size();
+  keys.insert(std::move(key));
+  return keys.size() != before;
 }
 
 qlonglong StartImport(ArchiveDatabase& database, qlonglong scaleId, const ReadToArchive& read) {
@@ -102,8 +121,8 @@ ImportCounts ArchiveRead(ArchiveDatabase& database, const ReadToArchive& read) {
   WriteTransaction transaction(database);
   ScaleRow scale = LockScale(database, read.scale);
   const qlonglong importId = StartImport(database, scale.id, read);
-  ArchivedKeys archived =
-      KeysOfScale(database, scale.id, static_cast<qsizetype>(scale.recordCount) + std::ssize(read.records));
+  ArchivedRecords archived =
+      RecordsOfScale(database, scale.id, static_cast<qsizetype>(scale.recordCount) + std::ssize(read.records));
 
   const std::unique_ptr<RecordWriter> writer = MakeRecordWriter(database);
   ImportCounts counts;
@@ -112,18 +131,17 @@ ImportCounts ArchiveRead(ArchiveDatabase& database, const ReadToArchive& read) {
   row.importId = importId;
   for (const ArchiveRecord& record : read.records) {
     const QByteArray canonical = CanonicalText(record);
-    QByteArray digest = ContentDigest(canonical);
-    RecordKey key{record.recordNumber, record.date, record.time};
-    if (Holds(archived, key, digest)) {
+    const DigestKey digest{ContentDigest(canonical)};
+    if (archived.digests.contains(digest)) {
       ++counts.known;
       continue;
     }
-    row.conflict = archived.contains(key);
-    archived.insert(std::move(key), digest);
+    archived.digests.insert(digest);
+    row.conflict = !Inserted(archived.keys, {record.recordNumber, record.date, record.time});
     scale.lastLink = NextLink(scale.lastLink, canonical);
     row.position = ++scale.recordCount;
     row.record = &record;
-    row.contentDigest = std::move(digest);
+    row.contentDigest = digest.bytes;
     row.link = scale.lastLink;
     writer->Add(row);
     ++(row.conflict ? counts.conflicting : counts.added);
@@ -133,7 +151,7 @@ ImportCounts ArchiveRead(ArchiveDatabase& database, const ReadToArchive& read) {
   QSqlQuery updateScale =
       database.Prepare(QStringLiteral("UPDATE scales SET record_count = ?, last_link = ? WHERE id = ?"));
   updateScale.addBindValue(scale.recordCount);
-  updateScale.addBindValue(QString::fromLatin1(scale.lastLink));
+  updateScale.addBindValue(BytesOf(scale.lastLink));
   updateScale.addBindValue(scale.id);
   ArchiveDatabase::Run(updateScale);
   QSqlQuery updateImport = database.Prepare(

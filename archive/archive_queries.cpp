@@ -26,7 +26,7 @@ std::vector<ArchivedScale> Scales(ArchiveDatabase& database, const qlonglong* se
     scale.identity.type = query.value(1).toString();
     scale.identity.serialNumber = static_cast<std::int32_t>(query.value(2).toLongLong());
     scale.recordCount = query.value(3).toLongLong();
-    scale.lastLink = query.value(4).toString().toLatin1();
+    scale.lastLink = DigestOf(query.value(4).toByteArray());
     scale.conflicts = query.value(5).toLongLong();
     scale.imports = query.value(6).toLongLong();
     scale.lastImport = query.value(7).toString();
@@ -77,7 +77,7 @@ void VisitArchivedRecords(ArchiveDatabase& database, qlonglong scaleId,
     record.decimals = static_cast<std::int16_t>(query.value(11).toInt());
     record.stable = query.value(12).toInt() != 0;
     stored.conflict = query.value(13).toInt() != 0;
-    stored.link = query.value(14).toString().toLatin1();
+    stored.link = DigestOf(query.value(14).toByteArray());
     if (!visit(stored)) return;
   }
 }

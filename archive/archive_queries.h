@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "archive_record.h"
+#include "sha256.h"
 
 class ArchiveDatabase;
 
@@ -15,7 +16,7 @@ struct ArchivedScale {
   qlonglong id = 0;
   ScaleIdentity identity;
   qlonglong recordCount = 0;  // as the scale's row says: what the chain should end at
-  QByteArray lastLink;        // as the scale's row says
+  Sha256Digest lastLink{};    // as the scale's row says
   qlonglong conflicts = 0;
   qlonglong imports = 0;
   QString lastImport;    // when, UTC, ISO 8601
@@ -27,7 +28,7 @@ struct StoredRecord {
   qlonglong position = 0;
   ArchiveRecord record;
   bool conflict = false;
-  QByteArray link;
+  Sha256Digest link{};
 };
 
 // Every scale, ordered by type and serial number.

@@ -1,9 +1,59 @@
 #include "archive_schema.h"
 
+#include <sqlite3.h>
+
+#include <array>
+
+namespace {
+
+int HexValue(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+void Unhex(sqlite3_context* context, int, sqlite3_value** arguments) {
+  sqlite3_value* value = arguments[0];
+  std::array<unsigned char, 32> digest{};
+  const unsigned char* text = sqlite3_value_type(value) == SQLITE_TEXT ? sqlite3_value_text(value) : nullptr;
+  bool hex = text != nullptr && sqlite3_value_bytes(value) == 2 * static_cast<int>(digest.size());
+  for (std::size_t i = 0; hex && i < digest.size(); ++i) {
+    const int high = HexValue(text[2 * i]);
+    const int low = HexValue(text[2 * i + 1]);
+    hex = high >= 0 && low >= 0;
+    digest[i] = static_cast<unsigned char>(high << 4 | low);
+  }
+  // A value changed by hand stays as it is: verification then names it.
+  if (!hex) {
+    sqlite3_result_value(context, value);
+    return;
+  }
+  sqlite3_result_blob(context, digest.data(), static_cast<int>(digest.size()), SQLITE_TRANSIENT);
+}
+
+}  // namespace
+
+bool AddSchemaFunctions(sqlite3* database) {
+  return sqlite3_create_function_v2(database, "archive_unhex", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, Unhex,
+                                    nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
 std::vector<SchemaStep> SchemaSteps(SqlDialect dialect) {
-  const QString id = dialect == SqlDialect::PostgreSQL ? QStringLiteral("BIGSERIAL PRIMARY KEY")
-                                                       : QStringLiteral("INTEGER PRIMARY KEY");
-  return {
+  const bool postgres = dialect == SqlDialect::PostgreSQL;
+  const QString id = postgres ? QStringLiteral("BIGSERIAL PRIMARY KEY") : QStringLiteral("INTEGER PRIMARY KEY");
+  // Digests as their 32 bytes; a text that is no digest (changed by hand)
+  // is kept as it is, so that verification still names its record.
+  const auto unhex = [postgres](const char* column) {
+    return postgres ? QStringLiteral(
+                          "CASE WHEN %1 ~ '^[0-9a-f]{64}$' THEN decode(%1, 'hex') "
+                          "ELSE convert_to(%1, 'UTF8') END")
+                          .arg(QLatin1String(column))
+                    : QStringLiteral("archive_unhex(%1)").arg(QLatin1String(column));
+  };
+  const QString recordColumns = QStringLiteral(
+      "id, scale_id, position, import_id, record_number, record_date, record_time, number, user_id, product_id, "
+      "net, gross, tare, unit, decimals, stable, conflict");
+  std::vector<SchemaStep> steps{
       // 1: scales, imports and records with their chain.
       {
           QStringLiteral("CREATE TABLE scales (id %1, scale_type TEXT NOT NULL, serial_number BIGINT NOT NULL, "
@@ -29,4 +79,44 @@ std::vector<SchemaStep> SchemaSteps(SqlDialect dialect) {
               .arg(id),
       },
   };
+  // 2: digests and links as 32 bytes instead of 64 hex digits, and a record
+  // unique by its scale, number and content digest: the digest covers the
+  // record's date and time, so the guarantee is the same with a third of the
+  // index. The number first keeps the index growing at its end as a read's
+  // records arrive, where the digest first would scatter every insert.
+  if (postgres) {
+    steps.push_back({
+        QStringLiteral("ALTER TABLE records ALTER COLUMN content_digest TYPE BYTEA USING %1, "
+                       "ALTER COLUMN link TYPE BYTEA USING %2")
+            .arg(unhex("content_digest"), unhex("link")),
+        QStringLiteral("ALTER TABLE scales ALTER COLUMN last_link TYPE BYTEA USING %1").arg(unhex("last_link")),
+        // The first step's unique key got a name PostgreSQL chose.
+        QStringLiteral("DO $$ DECLARE key_name TEXT; BEGIN "
+                       "SELECT conname INTO STRICT key_name FROM pg_constraint "
+                       "WHERE conrelid = 'records'::regclass AND contype = 'u' AND cardinality(conkey) = 5; "
+                       "EXECUTE format('ALTER TABLE records DROP CONSTRAINT %I', key_name); END $$"),
+        QStringLiteral(
+            "ALTER TABLE records ADD CONSTRAINT records_content_key UNIQUE (scale_id, record_number, content_digest)"),
+    });
+  } else {
+    // SQLite changes no column or constraint in place: the table is copied.
+    steps.push_back({
+        QStringLiteral(
+            "CREATE TABLE records_v2 (id INTEGER PRIMARY KEY, "
+            "scale_id BIGINT NOT NULL REFERENCES scales (id), "
+            "position BIGINT NOT NULL, import_id BIGINT NOT NULL REFERENCES imports (id), "
+            "record_number BIGINT NOT NULL, record_date TEXT NOT NULL, record_time TEXT NOT NULL, "
+            "number INTEGER NOT NULL, user_id TEXT NOT NULL, product_id TEXT NOT NULL, "
+            "net DOUBLE PRECISION NOT NULL, gross DOUBLE PRECISION NOT NULL, "
+            "tare DOUBLE PRECISION NOT NULL, unit INTEGER NOT NULL, decimals INTEGER NOT NULL, "
+            "stable INTEGER NOT NULL, conflict INTEGER NOT NULL, content_digest BLOB NOT NULL, "
+            "link BLOB NOT NULL, UNIQUE (scale_id, position), UNIQUE (scale_id, record_number, content_digest))"),
+        QStringLiteral("INSERT INTO records_v2 (%1, content_digest, link) SELECT %1, %2, %3 FROM records ORDER BY id")
+            .arg(recordColumns, unhex("content_digest"), unhex("link")),
+        QStringLiteral("DROP TABLE records"),
+        QStringLiteral("ALTER TABLE records_v2 RENAME TO records"),
+        QStringLiteral("UPDATE scales SET last_link = %1").arg(unhex("last_link")),
+    });
+  }
+  return steps;
 }

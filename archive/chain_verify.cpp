@@ -4,7 +4,7 @@
 
 ChainCheck VerifyChain(const ArchivedScale& scale, const std::vector<StoredRecord>& records) {
   ChainCheck check;
-  QByteArray link = ChainStart(scale.identity);
+  Sha256Digest link = ChainStart(scale.identity);
   for (const StoredRecord& stored : records) {
     const qlonglong expected = check.checked + 1;
     if (stored.position != expected) {

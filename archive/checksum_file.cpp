@@ -1,11 +1,11 @@
 #include "checksum_file.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
 #include "archive_settings.h"
+#include "sha256.h"
 
 QString WriteChecksumFile(const QString& file) {
   QFile source(file);
@@ -13,14 +13,20 @@ QString WriteChecksumFile(const QString& file) {
     throw ArchiveError("cannot read " + file.toStdString() +
                        " to make its checksum: " + source.errorString().toStdString());
   }
-  QCryptographicHash hash(QCryptographicHash::Sha256);
-  if (!hash.addData(&source)) {
-    throw ArchiveError("cannot read " + file.toStdString() +
-                       " to make its checksum: " + source.errorString().toStdString());
+  Sha256 hash;
+  QByteArray chunk(1 << 20, Qt::Uninitialized);
+  for (;;) {
+    const qint64 got = source.read(chunk.data(), chunk.size());
+    if (got < 0) {
+      throw ArchiveError("cannot read " + file.toStdString() +
+                         " to make its checksum: " + source.errorString().toStdString());
+    }
+    if (got == 0) break;
+    hash.Add(QByteArrayView(chunk.constData(), got));
   }
   const QString checksumPath = file + QStringLiteral(".sha256");
   QSaveFile checksum(checksumPath);
-  const QByteArray line = hash.result().toHex() + "  " + QFileInfo(file).fileName().toUtf8() + '\n';
+  const QByteArray line = HexOf(hash.Finish()) + "  " + QFileInfo(file).fileName().toUtf8() + '\n';
   if (!checksum.open(QIODevice::WriteOnly) || checksum.write(line) != line.size() || !checksum.commit()) {
     throw ArchiveError("cannot write " + checksumPath.toStdString() + ": " + checksum.errorString().toStdString());
   }

@@ -33,7 +33,7 @@ void QtRecordWriter::Add(const RecordRow& row) {
                   Bound(record.date), Bound(record.time), record.number, Bound(record.userId), Bound(record.productId),
                   static_cast<double>(record.net), static_cast<double>(record.gross), static_cast<double>(record.tare),
                   record.unit, static_cast<int>(record.decimals), record.stable ? 1 : 0, row.conflict ? 1 : 0,
-                  QString::fromLatin1(row.contentDigest), QString::fromLatin1(row.link)});
+                  BytesOf(row.contentDigest), BytesOf(row.link)});
   if (values_.size() == kRecordColumnCount * kRowsPerStatement) Insert(full_);
 }
 

@@ -1,6 +1,5 @@
 #include "record_chain.h"
 
-#include <QCryptographicHash>
 #include <algorithm>
 #include <charconv>
 
@@ -27,15 +26,6 @@ void AppendNumber(QByteArray& out, Number value) {
   char text[32];
   const auto end = std::to_chars(text, text + sizeof text, value).ptr;
   out.append(text, static_cast<qsizetype>(end - text));
-}
-
-QByteArray Sha256Hex(std::initializer_list<QByteArrayView> parts) {
-  // One per thread, reset for each digest: a million records are two
-  // million digests.
-  thread_local QCryptographicHash hash(QCryptographicHash::Sha256);
-  hash.reset();
-  for (const QByteArrayView part : parts) hash.addData(part);
-  return hash.resultView().toByteArray().toHex();
 }
 
 }  // namespace
@@ -67,16 +57,18 @@ QByteArray CanonicalText(const ArchiveRecord& record) {
   return out;
 }
 
-QByteArray ChainStart(const ScaleIdentity& scale) {
+Sha256Digest ChainStart(const ScaleIdentity& scale) {
   QByteArray identity = "scale|";
   AppendEscaped(identity, scale.type);
   identity += '|';
   identity += QByteArray::number(scale.serialNumber);
-  return Sha256Hex({identity});
+  return Sha256Of({identity});
 }
 
-QByteArray NextLink(const QByteArray& previousLink, const QByteArray& canonicalText) {
-  return Sha256Hex({previousLink, "\n", canonicalText});
+Sha256Digest NextLink(const Sha256Digest& previousLink, const QByteArray& canonicalText) {
+  // The hex digits, as the links were first written and hashed.
+  const Sha256Hex previous = HexDigitsOf(previousLink);
+  return Sha256Of({QByteArrayView(previous.data(), static_cast<qsizetype>(previous.size())), "\n", canonicalText});
 }
 
-QByteArray ContentDigest(const QByteArray& canonicalText) { return Sha256Hex({canonicalText}); }
+Sha256Digest ContentDigest(const QByteArray& canonicalText) { return Sha256Of({canonicalText}); }

@@ -4,10 +4,11 @@
 #include <QByteArray>
 
 #include "archive_record.h"
+#include "sha256.h"
 
 // The tamper evidence of the archive: each scale's records form a chain in
-// archive order, every link the SHA-256 (hex) of the previous link and the
-// record's canonical text. Changing, removing or reordering a record breaks
+// archive order, every link the SHA-256 of the previous link's hex digits,
+// a line feed and the record's canonical text. Changing, removing or reordering a record breaks
 // every link from it on.
 
 // Every field in a fixed order, '|' between them, texts with '\' and '|'
@@ -17,12 +18,12 @@ QByteArray CanonicalText(const ArchiveRecord& record);
 
 // The link before a scale's first record: the scale's identity hashed, so
 // that records moved to another scale break the chain too.
-QByteArray ChainStart(const ScaleIdentity& scale);
+Sha256Digest ChainStart(const ScaleIdentity& scale);
 
-QByteArray NextLink(const QByteArray& previousLink, const QByteArray& canonicalText);
+Sha256Digest NextLink(const Sha256Digest& previousLink, const QByteArray& canonicalText);
 
-// The SHA-256 (hex) of the canonical text alone: what tells two records of
-// the same key apart.
-QByteArray ContentDigest(const QByteArray& canonicalText);
+// The SHA-256 of the canonical text alone: what tells two records of the
+// same key apart.
+Sha256Digest ContentDigest(const QByteArray& canonicalText);
 
 #endif

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "archive_record.h"
+#include "sha256.h"
 
 class ArchiveDatabase;
 
@@ -15,8 +16,8 @@ struct RecordRow {
   qlonglong importId = 0;
   const ArchiveRecord* record = nullptr;
   bool conflict = false;
-  QByteArray contentDigest;
-  QByteArray link;
+  Sha256Digest contentDigest{};
+  Sha256Digest link{};
 };
 
 // Stores an import's new records, in the order added, inside the import's

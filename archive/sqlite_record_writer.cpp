@@ -18,8 +18,8 @@ int BindText(sqlite3_stmt* statement, int place, const QString& text) {
   return sqlite3_bind_text16(statement, place, data, static_cast<int>(text.size() * 2), SQLITE_STATIC);
 }
 
-int BindLatin1(sqlite3_stmt* statement, int place, const QByteArray& text) {
-  return sqlite3_bind_text(statement, place, text.constData(), static_cast<int>(text.size()), SQLITE_STATIC);
+int BindDigest(sqlite3_stmt* statement, int place, const Sha256Digest& digest) {
+  return sqlite3_bind_blob(statement, place, digest.data(), static_cast<int>(digest.size()), SQLITE_STATIC);
 }
 
 }  // namespace
@@ -53,8 +53,8 @@ void SqliteRecordWriter::Add(const RecordRow& row) {
       sqlite3_bind_int(insert_, ++place, record.decimals),
       sqlite3_bind_int(insert_, ++place, record.stable ? 1 : 0),
       sqlite3_bind_int(insert_, ++place, row.conflict ? 1 : 0),
-      BindLatin1(insert_, ++place, row.contentDigest),
-      BindLatin1(insert_, ++place, row.link),
+      BindDigest(insert_, ++place, row.contentDigest),
+      BindDigest(insert_, ++place, row.link),
   };
   static_assert(sizeof results / sizeof results[0] == kRecordColumnCount);
   for (const int result : results) {

@@ -6,7 +6,8 @@ packages=(cmake ninja-build g++ pkg-config googletest libgtest-dev libgmock-dev 
           qt6-base-dev qt6-translations-l10n libgl1-mesa-dev fonts-dejavu-core xvfb xauth locales python3
           dpkg-dev file desktop-file-utils clang libclang-rt-14-dev
           libqt6sql6-sqlite libqt6sql6-psql postgresql
-          libsqlite3-dev qt6-charts-dev libqt6opengl6-dev)
+          libsqlite3-dev qt6-charts-dev libqt6opengl6-dev
+          libssl-dev)
 # (Qt Charts' CMake package needs the OpenGL module's, which it does not depend on.)
 missing=()
 for package in "${packages[@]}"; do

@@ -24,3 +24,10 @@ void RelabelRecordTable(RecordTable& table, const ColumnTitles& from, const Colu
     table.ReplaceTexts(kStabilityPosition, {{fromStability.yes, toStability.yes}, {fromStability.no, toStability.no}});
   }
 }
+
+void RelabelTailColumn(RecordTable& table, const TailColumnTexts& from, const TailColumnTexts& to) {
+  const int last = table.ColumnCount() - 1;
+  if (last < kRecordPositions || table.Columns()[static_cast<std::size_t>(last)].name != from.title) return;
+  table.RenameColumn(last, to.title);
+  table.ReplaceTexts(last, {{from.mark, to.mark}});
+}

@@ -13,4 +13,16 @@ class RecordTable;
 void RelabelRecordTable(RecordTable& table, const ColumnTitles& from, const ColumnTitles& to,
                         const StabilityTexts& fromStability, const StabilityTexts& toStability);
 
+// A column the window adds after the record's own (the archive view's
+// conflict column): its title and the mark its cells hold.
+struct TailColumnTexts {
+  QString title;
+  std::string mark;
+};
+
+// When the table's last column, beyond the record's, has the old language's
+// title, it takes the new title and its marks the new mark. Any other table
+// stays as it is.
+void RelabelTailColumn(RecordTable& table, const TailColumnTexts& from, const TailColumnTexts& to);
+
 #endif

@@ -22,6 +22,7 @@
 
 #include "qt_translations.h"
 #include "record_reading.h"
+#include "record_relabel.h"
 #include "zefoscale.h"
 
 class QCheckBox;
@@ -263,6 +264,7 @@ class TMainForm : public QMainWindow {
   struct RecordTexts {
     ColumnTitles titles;
     StabilityTexts stability;
+    TailColumnTexts conflict;  // the archive view's conflict column
   };
   static RecordTexts CurrentRecordTexts();
   void RelabelRecords(const RecordTexts& before);

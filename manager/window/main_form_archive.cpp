@@ -114,10 +114,8 @@ void TMainForm::LoadArchivedScale(const ArchivedScale& scale) {
   if (ReadInProgress() || filler_) return;
   const RecordTexts texts = CurrentRecordTexts();
   try {
-    archiveView_->LoadRecords(
-        StoredArchiveSettings(), scale,
-        {texts.titles, texts.stability, WindowText(u"conflictColumn"), WindowText(u"conflictMark").toStdString()},
-        UserLocale());
+    archiveView_->LoadRecords(StoredArchiveSettings(), scale,
+                              {texts.titles, texts.stability, texts.conflict.title, texts.conflict.mark}, UserLocale());
   } catch (const std::exception& error) {
     ShowArchiveViewFailure(QString::fromLocal8Bit(error.what()));
     return;

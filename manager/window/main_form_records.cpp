@@ -44,12 +44,17 @@ StabilityTexts CurrentStabilityTexts() { return {UiText(u"Y").toStdString(), UiT
 
 }  // namespace
 
-TMainForm::RecordTexts TMainForm::CurrentRecordTexts() { return {CurrentColumnTitles(), CurrentStabilityTexts()}; }
+TMainForm::RecordTexts TMainForm::CurrentRecordTexts() {
+  return {CurrentColumnTitles(),
+          CurrentStabilityTexts(),
+          {WindowText(u"conflictColumn"), WindowText(u"conflictMark").toStdString()}};
+}
 
 void TMainForm::RelabelRecords(const RecordTexts& before) {
   const RecordTexts after = CurrentRecordTexts();
   recordModel_->Reshape([&](RecordTable& table) {
     RelabelRecordTable(table, before.titles, after.titles, before.stability, after.stability);
+    RelabelTailColumn(table, before.conflict, after.conflict);
   });
   if (filler_) filler_->UseStabilityTexts(after.stability);
 }

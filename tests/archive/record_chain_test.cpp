@@ -75,13 +75,13 @@ INSTANTIATE_TEST_SUITE_P(Records, CanonicalTextTest, ::testing::ValuesIn(Canonic
                          [](const ::testing::TestParamInfo<CanonicalCase>& param) { return param.param.name; });
 
 TEST(RecordChainTest, DigestsAndLinksAreSha256AsArchived) {
-  const QByteArray start = ChainStart({QStringLiteral("ZS600"), 4107232});
-  EXPECT_EQ(start, "6c7b3b7c3ed32563592a63a691ccc8dba73b8b3c7bdd7cf513c1b88c27aec7ba");
+  const Sha256Digest start = ChainStart({QStringLiteral("ZS600"), 4107232});
+  EXPECT_EQ(HexOf(start), "6c7b3b7c3ed32563592a63a691ccc8dba73b8b3c7bdd7cf513c1b88c27aec7ba");
   const QByteArray canonical = CanonicalText(PlainRecord());
-  EXPECT_EQ(ContentDigest(canonical), "4019ab81131bc8bf48524cb5aff83dd2888bfc0009ebe6b448b487446f8bad9d");
-  EXPECT_EQ(NextLink(start, canonical), "fb3c63ee3f6190c84876554d981f79639f01eb945dfdeee3422681b27f42031c");
+  EXPECT_EQ(HexOf(ContentDigest(canonical)), "4019ab81131bc8bf48524cb5aff83dd2888bfc0009ebe6b448b487446f8bad9d");
+  EXPECT_EQ(HexOf(NextLink(start, canonical)), "fb3c63ee3f6190c84876554d981f79639f01eb945dfdeee3422681b27f42031c");
   // Digests one after another share nothing.
-  EXPECT_EQ(ContentDigest(canonical), "4019ab81131bc8bf48524cb5aff83dd2888bfc0009ebe6b448b487446f8bad9d");
+  EXPECT_EQ(HexOf(ContentDigest(canonical)), "4019ab81131bc8bf48524cb5aff83dd2888bfc0009ebe6b448b487446f8bad9d");
 }
 
 }  // namespace

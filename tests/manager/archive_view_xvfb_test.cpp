@@ -13,9 +13,11 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <memory>
 
 #include "archive_settings.h"
+#include "archive_unopenable_cases.h"
 #include "startup_test_support.h"
 #include "zefosim/virtual_scale.h"
 
@@ -191,6 +193,15 @@ class ArchiveViewXvfbTest : public QObject {
     QCOMPARE(ColumnCells(*window_->DBGrid1, QStringLiteral("RecID")), (QStringList{"1", "2", "3", "2"}));
     QCOMPARE(ColumnCells(*window_->DBGrid1, QStringLiteral("Konflikt")), (QStringList{"", "", "", "różni się"}));
     QCOMPARE(ColumnCells(*window_->DBGrid1, QStringLiteral("Netto")).at(3), QStringLiteral("25"));
+
+    // Another language renames the conflict column and its marks with the others.
+    QTest::mouseClick(window_->ENG, Qt::LeftButton);
+    QVERIFY2(GridTitles(*window_->DBGrid1).endsWith(QStringLiteral("Conflict")),
+             qPrintable(GridTitles(*window_->DBGrid1).join(u';')));
+    QCOMPARE(ColumnCells(*window_->DBGrid1, QStringLiteral("Conflict")), (QStringList{"", "", "", "differs"}));
+    QCOMPARE(ColumnCells(*window_->DBGrid1, QStringLiteral("Net")).at(3), QStringLiteral("25"));
+    QTest::mouseClick(window_->PL, Qt::LeftButton);
+    QCOMPARE(ColumnCells(*window_->DBGrid1, QStringLiteral("Konflikt")), (QStringList{"", "", "", "różni się"}));
     QVERIFY(messages_.messages.isEmpty());
   }
 
@@ -216,28 +227,15 @@ class ArchiveViewXvfbTest : public QObject {
     QCOMPARE(window_->lbNrSeryjny->text(), QStringLiteral("4107232"));
   }
 
-  void anArchiveThatCannotBeOpenedSaysWhy_data() {
-    QTest::addColumn<QString>("key");
-    QTest::addColumn<QString>("value");
-    QTest::addColumn<QString>("reason");
-    QTest::newRow("unknown database kind")
-        << QStringLiteral("Archive/Database") << QStringLiteral("oracle") << QStringLiteral("sqlite or postgresql");
-    // Found out on the loader's thread, when it makes the archive's folder.
-    QTest::newRow("folder under a plain file")
-        << QStringLiteral("Archive/File") << files_.filePath(QStringLiteral("plain/archive.sqlite"))
-        << QStringLiteral("cannot be created");
-    QTest::newRow("not a database") << QStringLiteral("Archive/File") << files_.filePath(QStringLiteral("plain"))
-                                    << QStringLiteral("plain");
-  }
+  void anArchiveThatCannotBeOpenedSaysWhy_data() { AddUnopenableArchiveRows(files_); }
 
+  // The view names the reason, shows no choice of scales, and the window
+  // goes on: the view can be tried again and a read works. (Archiving a read
+  // under the same settings is checked in archive_window_test.)
   void anArchiveThatCannotBeOpenedSaysWhy() {
     QFETCH(QString, key);
     QFETCH(QString, value);
     QFETCH(QString, reason);
-    QFile plain(files_.filePath(QStringLiteral("plain")));
-    QVERIFY(plain.open(QIODevice::WriteOnly));
-    plain.write("no database, only words\n");
-    plain.close();
     ReplaceStore({{key, value}});
     zefosim::Options options;
     options.records = 5;

@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include "archive_settings.h"
+#include "archive_unopenable_cases.h"
 #include "startup_test_support.h"
 
 namespace {
@@ -127,25 +128,15 @@ class ArchiveWindowTest : public QObject {
     QVERIFY(!QFile::exists(DefaultArchiveFile()));
   }
 
-  void archiveThatCannotBeOpenedIsReportedAndTheRecordsStay_data() {
-    QTest::addColumn<QString>("key");
-    QTest::addColumn<QString>("value");
-    QTest::addColumn<QString>("reason");
-    QTest::newRow("unknown database kind")
-        << QStringLiteral("Archive/Database") << QStringLiteral("oracle") << QStringLiteral("sqlite or postgresql");
-    // Found out on the archiving thread, when it makes the archive's folder.
-    QTest::newRow("folder under a plain file")
-        << QStringLiteral("Archive/File") << files_.filePath(QStringLiteral("plain/archive.sqlite"))
-        << QStringLiteral("cannot be created");
-  }
+  void archiveThatCannotBeOpenedIsReportedAndTheRecordsStay_data() { AddUnopenableArchiveRows(files_); }
 
+  // Archiving after a read names the reason and the records read stay for
+  // export. (The archive view under the same settings is checked in
+  // archive_view_xvfb_test.)
   void archiveThatCannotBeOpenedIsReportedAndTheRecordsStay() {
     QFETCH(QString, key);
     QFETCH(QString, value);
     QFETCH(QString, reason);
-    QFile plain(files_.filePath(QStringLiteral("plain")));
-    QVERIFY(plain.open(QIODevice::WriteOnly));
-    plain.close();
     ReplaceStore({{key, value}});
     OpenAndRead(3);
     QTRY_COMPARE_WITH_TIMEOUT(window_->StatusMessage->text(), QStringLiteral("Nie udało się zarchiwizować rekordów."),

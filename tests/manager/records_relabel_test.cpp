@@ -76,6 +76,66 @@ TEST_F(RelabelTest, BackAndForthGivesTheTableAsRead) {
   EXPECT_EQ(Column(9), stability);
 }
 
+// A table with a column of the window's own after the record's, as the
+// archive view shows it: its title and marks follow the language, a last
+// column of the scale's own does not.
+struct TailColumnCase {
+  const char* name;
+  const char* header;    // the listing's column header
+  bool windowTail;       // the window's tail column added after the header's
+  const char* lastName;  // the last column's name afterwards
+  std::vector<std::string> lastCells;
+};
+
+void PrintTo(const TailColumnCase& c, std::ostream* out) { *out << c.name; }
+
+const TailColumnTexts kPolishConflict{"Konflikt", "różni się"};
+const TailColumnTexts kEnglishConflict{"Conflict", "differs"};
+
+class RelabelTailColumnTest : public ::testing::TestWithParam<TailColumnCase> {};
+
+TEST_P(RelabelTailColumnTest, OnlyTheWindowsOwnColumnFollows) {
+  const TailColumnCase& c = GetParam();
+  RecordTable table;
+  std::vector<ColumnDef> columns = BuildColumns(c.header, kPolishTitles);
+  if (c.windowTail) columns.push_back({kPolishConflict.title, ColumnType::Text16});
+  table.DefineColumns(std::move(columns));
+  table.Activate();
+  const AlibiRecord record{1, "2024-06-28", "10:00:00", 1, "U", "P", 1, 1, 0, 4, 2, true};
+  for (const bool marked : {false, true}) {
+    AppendRecord(table, record, kPolishYesNo, kPolish,
+                 c.windowTail && marked ? std::optional(CellValue::Text(kPolishConflict.mark)) : std::nullopt);
+  }
+  const int last = table.ColumnCount() - 1;
+
+  RelabelRecordTable(table, kPolishTitles, kEnglishTitles, kPolishYesNo, kEnglishYesNo);
+  RelabelTailColumn(table, kPolishConflict, kEnglishConflict);
+
+  EXPECT_EQ(table.Columns()[static_cast<std::size_t>(last)].name, QString::fromUtf8(c.lastName));
+  std::vector<std::string> cells;
+  for (std::size_t row = 0; row < table.RowCount(); ++row) cells.emplace_back(table.TextAt(row, last));
+  EXPECT_EQ(cells, c.lastCells);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, RelabelTailColumnTest,
+    ::testing::Values(TailColumnCase{"archive_view_conflict_column",
+                                     "REC_ID;TIME;NUM;USER_ID;PROD_ID;NET;GROSS;TARE;UNIT;STB\r\n",
+                                     true,
+                                     "Conflict",
+                                     {"", "differs"}},
+                      TailColumnCase{"scale_column_of_its_own",
+                                     "REC_ID;TIME;NUM;USER_ID;PROD_ID;NET;GROSS;TARE;UNIT;STB;EXTRA\r\n",
+                                     false,
+                                     "EXTRA",
+                                     {"", ""}},
+                      TailColumnCase{"record_columns_only",
+                                     "REC_ID;TIME;NUM;USER_ID;PROD_ID;NET;GROSS;TARE;UNIT;STB\r\n",
+                                     false,
+                                     "Stability",
+                                     {"Yes", "Yes"}}),
+    [](const ::testing::TestParamInfo<TailColumnCase>& param) { return std::string(param.param.name); });
+
 TEST(RelabelEmptyTableTest, TheStartTableStaysAsItIs) {
   RecordTable table;
   table.DefineColumns({{" ", ColumnType::Text16}});
