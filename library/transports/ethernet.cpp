@@ -246,9 +246,8 @@ bool CEthernet::Receive(std::string& out, int& count) {
     return false;
   }
   received_.Take(out, ReceiveBuffer::kEverything, std::chrono::milliseconds(0));
-  if (out.empty()) {
-    const bool readHere = ReadDirectly(kReceiveWait);
-    received_.Take(out, ReceiveBuffer::kEverything, readHere ? std::chrono::milliseconds(0) : kReceiveWait);
+  if (out.empty() && !ReadDirectly(out, kReceiveWait)) {
+    received_.Take(out, ReceiveBuffer::kEverything, kReceiveWait);
   }
   count = static_cast<int>(out.size());
   return count > 0;
@@ -256,14 +255,19 @@ bool CEthernet::Receive(std::string& out, int& count) {
 
 bool CEthernet::MayReadDirectly() const { return !peerClosed_.load() && routing_.load() != kBroadcast; }
 
-bool CEthernet::ReadDirectly(std::chrono::milliseconds wait) {
+bool CEthernet::ReadDirectly(std::string& out, std::chrono::milliseconds wait) {
   if (!MayReadDirectly() || !readTurn_.BeginDirectRead()) return false;
+  // A block the receive thread kept just before it stood aside comes first.
+  received_.Take(out, ReceiveBuffer::kEverything, std::chrono::milliseconds(0));
   const auto deadline = Clock::now() + wait;
   std::array<char, ReceiverThread::kBufferSize> buffer;
   // Close wakes a receive waiting here and clears connected_ first.
-  for (auto left = wait; left > std::chrono::milliseconds(0) && connected_.load();
+  for (auto left = wait; out.empty() && left > std::chrono::milliseconds(0) && connected_.load();
        left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now())) {
-    if (ReceiveBlock(buffer.data(), buffer.size(), left) != Block::none) break;
+    std::string_view kept;
+    const Block block = ReceiveBlock(buffer.data(), buffer.size(), left, kept);
+    if (block == Block::kept) AppendWithoutZeros(out, kept);
+    if (block != Block::none) break;
   }
   readTurn_.EndDirectRead();
   return true;
@@ -274,7 +278,8 @@ void CEthernet::DiscardReceived() {
   // With the receive thread aside, what arrived may still wait in the socket.
   if (!MayReadDirectly() || !readTurn_.BeginDirectRead()) return;
   std::array<char, ReceiverThread::kBufferSize> buffer;
-  while (ReceiveBlock(buffer.data(), buffer.size(), std::chrono::milliseconds(0)) == Block::kept) {
+  std::string_view dropped;
+  while (ReceiveBlock(buffer.data(), buffer.size(), std::chrono::milliseconds(0), dropped) == Block::kept) {
   }
   received_.Clear();
   readTurn_.EndDirectRead();
@@ -282,7 +287,8 @@ void CEthernet::DiscardReceived() {
 
 void CEthernet::LogSocketError() { AppendEthLogEntry(lastErrorCode_.load()); }
 
-CEthernet::Block CEthernet::ReceiveBlock(char* buffer, std::size_t size, std::chrono::milliseconds wait) {
+CEthernet::Block CEthernet::ReceiveBlock(char* buffer, std::size_t size, std::chrono::milliseconds wait,
+                                         std::string_view& kept) {
   const NetSocket::Received received = socket_.ReceiveWithin(buffer, size, wait);
   // Once Close has woken the socket it reads as shut: that is no news.
   if (received.status != NetSocket::ReceiveStatus::data && !connected_.load()) return Block::connectionEnded;
@@ -293,7 +299,7 @@ CEthernet::Block CEthernet::ReceiveBlock(char* buffer, std::size_t size, std::ch
         std::lock_guard lock(respondersMutex_);
         responders_.push_back(Ipv4AddressText(*responder));
       }
-      received_.Append(std::string_view(buffer, std::min(received.length, size)));
+      kept = std::string_view(buffer, std::min(received.length, size));
       return Block::kept;
     case NetSocket::ReceiveStatus::closed:
       NoteConnectionLost("");

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/interfejs.h"
@@ -75,10 +76,11 @@ class CEthernet final : public CInterfejs {
   std::string ResponderListText();
 
   // Receives one block from the socket into `buffer`, waiting up to `wait`
-  // for it, and keeps it in received_ when Accepts it; connectionEnded when
-  // the TCP peer closed or broke the connection, or Close woke the socket.
+  // for it; kept (with its bytes in `kept`) when Accepts it; connectionEnded
+  // when the TCP peer closed or broke the connection, or Close woke the
+  // socket. The caller decides where kept bytes go.
   enum class Block { kept, none, connectionEnded };
-  Block ReceiveBlock(char* buffer, std::size_t size, std::chrono::milliseconds wait);
+  Block ReceiveBlock(char* buffer, std::size_t size, std::chrono::milliseconds wait, std::string_view& kept);
   // A block is kept unless it is a unicast UDP datagram from someone else.
   bool Accepts(const Ipv4Endpoint& sender) const;
   // In broadcast mode every UDP sender is noted as a responder.
@@ -89,9 +91,10 @@ class CEthernet final : public CInterfejs {
   // itself; in broadcast mode every block goes through the receive thread,
   // which notes its sender.
   bool MayReadDirectly() const;
-  // Waits up to `wait` for the socket, reading it on this thread; what
-  // arrives goes into received_. False when the turn was not this thread's.
-  bool ReadDirectly(std::chrono::milliseconds wait);
+  // Waits up to `wait` for the socket, reading it on this thread; what the
+  // receive thread kept before it stood aside, or else the next block, goes
+  // straight into `out`. False when the turn was not this thread's.
+  bool ReadDirectly(std::string& out, std::chrono::milliseconds wait);
 
   // Records the failure for "lasterror" and the log.
   void Fail(int code, std::string reason);

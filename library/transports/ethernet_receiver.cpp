@@ -25,7 +25,10 @@ void CEthernet::ReceiverThread::Execute() {
     // After a TCP peer has closed, every receive would return at once: from
     // then on only the wake-up is watched.
     if (!socket_.WaitReadable(!owner_.peerClosed_.load())) return;
-    owner_.ReceiveBlock(buffer.data(), buffer.size(), std::chrono::milliseconds(0));
+    std::string_view kept;
+    if (owner_.ReceiveBlock(buffer.data(), buffer.size(), std::chrono::milliseconds(0), kept) == Block::kept) {
+      owner_.received_.Append(kept);
+    }
   }
 }
 

@@ -4,14 +4,18 @@
 
 namespace zefo {
 
+void AppendWithoutZeros(std::string& to, std::string_view bytes) {
+  for (auto zero = bytes.find('\0'); zero != std::string_view::npos; zero = bytes.find('\0')) {
+    to.append(bytes.substr(0, zero));
+    bytes.remove_prefix(zero + 1);
+  }
+  to.append(bytes);
+}
+
 void ReceiveBuffer::Append(std::string_view bytes) {
   {
     std::lock_guard lock(mutex_);
-    for (auto zero = bytes.find('\0'); zero != std::string_view::npos; zero = bytes.find('\0')) {
-      bytes_.append(bytes.substr(0, zero));
-      bytes.remove_prefix(zero + 1);
-    }
-    bytes_.append(bytes);
+    AppendWithoutZeros(bytes_, bytes);
   }
   dataArrived_.notify_all();
 }

@@ -10,14 +10,17 @@
 
 namespace zefo {
 
+// Appends `bytes` to `to` without their zero bytes: line noise, never the
+// scale's data.
+void AppendWithoutZeros(std::string& to, std::string_view bytes);
+
 // Bytes received and not yet taken. A transport's receive thread appends,
 // readers take from the front, a new command clears it.
 class ReceiveBuffer {
  public:
   static constexpr std::size_t kEverything = std::string::npos;
 
-  // Adds the bytes without their zero bytes (line noise, never the scale's
-  // data) and wakes a waiting Take.
+  // Adds the bytes without their zero bytes and wakes a waiting Take.
   void Append(std::string_view bytes);
   // Replaces `out` with at most `most` bytes from the front. Waits up to
   // `wait` for bytes only when none are there. Taking everything trades

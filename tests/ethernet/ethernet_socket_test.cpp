@@ -318,6 +318,13 @@ TEST_F(EthernetDirectReads, ANewCommandDropsALateReplyStillInTheSocket) {
   EXPECT_EQ(ReceiveAtLeast(transport_, 7), "fresh\r\n");
 }
 
+// The reader's own receives hand bytes on without the receive buffer: they
+// must drop zero bytes just the same.
+TEST_F(EthernetDirectReads, AZeroByteArrivingAtTheReaderIsDroppedAlone) {
+  server_.Write(std::string("M\0C\r\n", 5));
+  EXPECT_EQ(ReceiveAtLeast(transport_, 4), "MC\r\n");
+}
+
 TEST_F(EthernetDirectReads, CloseEndsAReaderWaitingOnTheSocket) {
   std::atomic<bool> readerDone{false};
   std::thread reader([&] {
