@@ -25,6 +25,7 @@ class TextCodes {
   std::vector<std::uint32_t> ends_;    // where each code's text ends in bytes_
   std::vector<std::uint64_t> hashes_;  // each code's text hashed
   std::vector<std::uint32_t> slots_;   // open addressing: code + 1, 0 for free
+  std::uint32_t last_ = 0;             // the code given last
 };
 
 #endif
