@@ -22,7 +22,6 @@
 #include <thread>
 
 #include "bench_figure.h"
-#include "chart_decimation.h"
 #include "chart_samples.h"
 #include "csvexport.h"
 #include "grid_csv_export.h"
@@ -171,8 +170,8 @@ int main(int argc, char** argv) {
   Report("filter change", filter, "one plain pass", plainPass, "manager_filter_vs_plain_pass", 3);
   std::printf("%-14s %zu of %zu rows pass\n", "", passing, table.RowCount());
 
-  // The chart's data for every row: the one pass that copies one unit's
-  // points out of the table, and their thinning to an 800-pixel-wide chart.
+  // The chart's data for every row: one unit's points read from the table
+  // and thinned to an 800-pixel-wide chart.
   model.Reshape([&](RecordTable& changed) {
     changed.SetFilter({}, false, locale);
     changed.Refilter();
@@ -180,8 +179,8 @@ int main(int argc, char** argv) {
   const ChartColumns chartColumns{table.ColumnIndex("Data_Czas"), net, table.ColumnIndex("Jednostka")};
   std::size_t chartPoints = 0;
   const double chart = BestSeconds(5, [] {}, [&] {
-    const ChartSamples samples = GatherChartSamples(table, chartColumns, {});
-    chartPoints = DecimateChart(samples.points, samples.earliest, samples.latest, 800).size();
+    const std::atomic<bool> never{false};
+    chartPoints = ThinnedChartSamples(table, chartColumns, {}, std::nullopt, 800, never)->points.size();
   });
   const double netPass = BestSeconds(5, [] {}, [&] {
     double sum = 0;

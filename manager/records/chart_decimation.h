@@ -6,7 +6,11 @@
 #ifndef ZEFO_MANAGER_CHART_DECIMATION_H
 #define ZEFO_MANAGER_CHART_DECIMATION_H
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -24,5 +28,80 @@ struct ChartPoint {
 // order. No columns or an empty range give no points.
 std::vector<ChartPoint> DecimateChart(std::span<const ChartPoint> points, std::int64_t from, std::int64_t to,
                                       int columns);
+
+// The same thinning fed one point at a time, for points that are not held
+// in one place (the rows of a table): each point comes with its position
+// in the input, and only the kept points are read back through it.
+class ChartThinner {
+ public:
+  ChartThinner(std::int64_t from, std::int64_t to, int columns);
+
+  void Add(std::size_t at, std::int64_t moment, double net) {
+    if (moment < from_ || moment > to_) return;
+    const auto column = std::min(lastColumn_, static_cast<std::size_t>(static_cast<double>(moment - from_) * scale_));
+    PixelColumn& pixel = pixels_[column];
+    if (pixel.first == PixelColumn::kNone) {
+      pixel = {at, at, at, at, moment, moment, net, net};
+      return;
+    }
+    if (moment < pixel.firstMoment) {
+      pixel.first = at;
+      pixel.firstMoment = moment;
+    }
+    if (moment >= pixel.lastMoment) {
+      pixel.last = at;
+      pixel.lastMoment = moment;
+    }
+    if (net < pixel.lowestNet) {
+      pixel.lowest = at;
+      pixel.lowestNet = net;
+    }
+    if (net > pixel.highestNet) {
+      pixel.highest = at;
+      pixel.highestNet = net;
+    }
+  }
+
+  // The kept points, in time order; pointAt(position) gives the point Add
+  // was given at that position.
+  template <class PointAt>
+  std::vector<ChartPoint> Points(PointAt&& pointAt) const {
+    std::vector<ChartPoint> kept;
+    for (const PixelColumn& pixel : pixels_) {
+      if (pixel.first == PixelColumn::kNone) continue;
+      std::array<std::size_t, 4> chosen{pixel.first, pixel.lowest, pixel.highest, pixel.last};
+      // In time order, ties in input order; each point once.
+      std::sort(chosen.begin(), chosen.end(), [&](std::size_t left, std::size_t right) {
+        const std::int64_t leftMoment = pointAt(left).moment;
+        const std::int64_t rightMoment = pointAt(right).moment;
+        return leftMoment != rightMoment ? leftMoment < rightMoment : left < right;
+      });
+      const auto end = std::unique(chosen.begin(), chosen.end());
+      for (auto at = chosen.begin(); at != end; ++at) kept.push_back(pointAt(*at));
+    }
+    return kept;
+  }
+
+ private:
+  // The points a pixel column keeps, as positions in the input, with the
+  // values they were chosen by (no look-up in the input per point).
+  struct PixelColumn {
+    static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+    std::size_t first = kNone;
+    std::size_t last = kNone;
+    std::size_t lowest = kNone;
+    std::size_t highest = kNone;
+    std::int64_t firstMoment = 0;
+    std::int64_t lastMoment = 0;
+    double lowestNet = 0;
+    double highestNet = 0;
+  };
+
+  std::int64_t from_;
+  std::int64_t to_;
+  double scale_ = 0;
+  std::size_t lastColumn_ = 0;
+  std::vector<PixelColumn> pixels_;
+};
 
 #endif

@@ -1,125 +1,127 @@
 #include "chart_samples.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
 #include <string_view>
 
+#include "chart_decimation.h"
 #include "filter_expression.h"
 #include "record_table.h"
 
 namespace {
 
-// How many of the rows hold one unit, its text seen in the table's cells.
-struct UnitCount {
+// The visible rows of one unit, by the unit column's codes.
+struct UnitRows {
   std::string_view unit;  // UTF-8
   std::size_t rows = 0;
+  // Its rows that have a moment and a mass, the earliest and the latest.
+  std::size_t pointRows = 0;
+  std::int64_t earliest = std::numeric_limits<std::int64_t>::max();
+  std::int64_t latest = std::numeric_limits<std::int64_t>::min();
 };
 
-// The units of the rows, and each row's unit as a position in that list.
-// A read holds a handful of units over up to a million rows in any mix: a
-// small table found by a hash of the text, so that no row costs a search.
-struct RowUnits {
-  std::vector<UnitCount> counts;
-  std::vector<std::uint8_t> unitOfRow;  // by position in the visible rows
-  bool complete = true;                 // false: more units than fit a byte
-};
+bool IsColumnOf(const RecordTable& table, int column, ColumnType type) {
+  return column >= 0 && column < table.ColumnCount() && table.Columns()[static_cast<std::size_t>(column)].type == type;
+}
+
+// How often the gathering looks whether it is still wanted.
+constexpr std::size_t kStopCheckRows = 16'384;
+// A chart over a single moment still needs a width: an hour each side.
+constexpr std::int64_t kLoneMomentMargin = 3'600'000;
 
 QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-std::size_t Slot(std::string_view unit) {
-  std::size_t hash = unit.size();
-  for (const char c : unit) hash = hash * 31 + static_cast<unsigned char>(c);
-  return hash & 0xFF;
-}
-
-RowUnits ReadRowUnits(const RecordTable& table, const std::vector<std::uint32_t>& rows, int column) {
-  RowUnits units;
-  if (column < 0) {
-    if (!rows.empty()) units.counts.push_back({{}, rows.size()});
-    units.unitOfRow.assign(rows.size(), 0);
-    return units;
-  }
-  constexpr std::uint8_t kFree = 0xFF;
-  std::array<std::uint8_t, 256> unitAtSlot;
-  unitAtSlot.fill(kFree);
-  units.unitOfRow.resize(rows.size());
-  for (std::size_t at = 0; at < rows.size(); ++at) {
-    const std::string_view unit = table.TextAt(rows[at], column);
-    std::size_t slot = Slot(unit);
-    while (unitAtSlot[slot] != kFree && units.counts[unitAtSlot[slot]].unit != unit) slot = (slot + 1) & 0xFF;
-    if (unitAtSlot[slot] == kFree) {
-      if (units.counts.size() == kFree) {
-        // Units by the hundred are no chart's business; drawn as none.
-        units.complete = false;
-        return units;
-      }
-      unitAtSlot[slot] = static_cast<std::uint8_t>(units.counts.size());
-      units.counts.push_back({unit, 0});
-    }
-    ++units.counts[unitAtSlot[slot]].rows;
-    units.unitOfRow[at] = unitAtSlot[slot];
-  }
-  return units;
-}
-
 }  // namespace
 
-ChartSamples GatherChartSamples(const RecordTable& table, const ChartColumns& columns, const QString& wantedUnit) {
+std::optional<ChartSamples> ThinnedChartSamples(const RecordTable& table, const ChartColumns& columns,
+                                                const QString& wantedUnit, std::optional<ChartRange> range,
+                                                int pixelColumns, const std::atomic<bool>& stop) {
   ChartSamples samples;
   samples.unit = wantedUnit;
-  if (columns.moment < 0 || columns.net < 0) return samples;
-  const std::vector<std::uint32_t>& rows = table.VisibleRows();
-  const RowUnits units = ReadRowUnits(table, rows, columns.unit);
-  if (!units.complete) return samples;
-  // The units in code point order, each with its position in the list.
-  std::vector<std::uint8_t> order(units.counts.size());
-  for (std::size_t at = 0; at < order.size(); ++at) order[at] = static_cast<std::uint8_t>(at);
-  std::sort(order.begin(), order.end(),
-            [&](std::uint8_t left, std::uint8_t right) { return units.counts[left].unit < units.counts[right].unit; });
-  const std::string wanted = wantedUnit.toStdString();
-  const auto drawn = wantedUnit.isEmpty()
-                         ? std::max_element(order.begin(), order.end(),
-                                            [&](std::uint8_t left, std::uint8_t right) {
-                                              return units.counts[left].rows < units.counts[right].rows;
-                                            })
-                         : std::find_if(order.begin(), order.end(),
-                                        [&](std::uint8_t known) { return units.counts[known].unit == wanted; });
-  for (auto unit = order.begin(); unit != order.end(); ++unit) {
-    if (unit == drawn) continue;
-    samples.otherUnitRows += units.counts[*unit].rows;
-    samples.otherUnits << FromUtf8(units.counts[*unit].unit);
+  // Columns of another table (the job outlived a change of columns) draw
+  // nothing; the change brings a job of its own.
+  if (!IsColumnOf(table, columns.moment, ColumnType::DateTime) || !IsColumnOf(table, columns.net, ColumnType::Double) ||
+      (columns.unit >= 0 && !IsColumnOf(table, columns.unit, ColumnType::Text16))) {
+    return samples;
   }
-  if (drawn == order.end()) return samples;
-  const std::uint8_t drawnUnit = *drawn;
-  samples.unit = FromUtf8(units.counts[drawnUnit].unit);
-
-  // Every row is written and only the drawn unit's kept: the mix of units
-  // is no pattern a branch could learn.
+  const std::vector<std::uint32_t>& rows = table.VisibleRows();
   const std::vector<std::int64_t>& moments = table.Integers(columns.moment);
   const std::vector<double>& nets = table.Doubles(columns.net);
-  samples.points.resize(units.counts[drawnUnit].rows + 1);
-  std::size_t kept = 0;
-  std::int64_t earliest = std::numeric_limits<std::int64_t>::max();
-  std::int64_t latest = std::numeric_limits<std::int64_t>::min();
-  for (std::size_t at = 0; at < rows.size(); ++at) {
-    const std::int64_t moment = moments[rows[at]];
-    const double net = nets[rows[at]];
-    samples.points[kept] = {moment, net};
-    const bool keep = units.unitOfRow[at] == drawnUnit && moment != RecordTable::kNullInteger && !std::isnan(net);
-    kept += keep ? 1 : 0;
-    if (keep) {
-      earliest = std::min(earliest, moment);
-      latest = std::max(latest, moment);
+  // Without a unit column every row counts under the empty unit, code 0.
+  const std::vector<RecordTable::TextCode>* codes = columns.unit < 0 ? nullptr : table.Codes(columns.unit);
+  // Units by the ten thousand are no chart's business; drawn as none.
+  if (columns.unit >= 0 && codes == nullptr) return samples;
+  const auto codeOf = [&](std::uint32_t row) -> std::uint32_t { return codes == nullptr ? 0 : (*codes)[row]; };
+
+  // First pass: the units, their rows and their range.
+  std::vector<UnitRows> units(codes == nullptr ? 1 : table.CodeCount(columns.unit));
+  if (codes != nullptr) {
+    for (std::uint32_t code = 0; code < units.size(); ++code) {
+      units[code].unit = table.CodeText(columns.unit, static_cast<RecordTable::TextCode>(code));
     }
   }
-  samples.points.resize(kept);
-  if (kept > 0) {
-    samples.earliest = earliest;
-    samples.latest = latest;
+  for (std::size_t at = 0; at < rows.size(); ++at) {
+    if (at % kStopCheckRows == 0 && stop.load(std::memory_order_relaxed)) return std::nullopt;
+    const std::uint32_t row = rows[at];
+    UnitRows& unit = units[codeOf(row)];
+    ++unit.rows;
+    const std::int64_t moment = moments[row];
+    if (moment == RecordTable::kNullInteger || std::isnan(nets[row])) continue;
+    ++unit.pointRows;
+    unit.earliest = std::min(unit.earliest, moment);
+    unit.latest = std::max(unit.latest, moment);
   }
+  // The units present, in code point order.
+  std::vector<std::uint32_t> order;
+  for (std::uint32_t code = 0; code < units.size(); ++code) {
+    if (units[code].rows > 0) order.push_back(code);
+  }
+  std::sort(order.begin(), order.end(),
+            [&](std::uint32_t left, std::uint32_t right) { return units[left].unit < units[right].unit; });
+  const std::string wanted = wantedUnit.toStdString();
+  const auto drawn =
+      wantedUnit.isEmpty()
+          ? std::max_element(
+                order.begin(), order.end(),
+                [&](std::uint32_t left, std::uint32_t right) { return units[left].rows < units[right].rows; })
+          : std::find_if(order.begin(), order.end(), [&](std::uint32_t known) { return units[known].unit == wanted; });
+  for (auto unit = order.begin(); unit != order.end(); ++unit) {
+    if (unit == drawn) continue;
+    samples.otherUnitRows += units[*unit].rows;
+    samples.otherUnits << FromUtf8(units[*unit].unit);
+  }
+  if (drawn == order.end()) return samples;
+  const std::uint32_t drawnUnit = *drawn;
+  const UnitRows& unit = units[drawnUnit];
+  samples.unit = FromUtf8(unit.unit);
+  if (unit.pointRows == 0) return samples;
+  samples.pointRows = unit.pointRows;
+  samples.earliest = unit.earliest;
+  samples.latest = unit.latest;
+  if (range) {
+    samples.from = range->from;
+    samples.to = range->to;
+  } else if (unit.earliest == unit.latest) {
+    samples.from = unit.earliest - kLoneMomentMargin;
+    samples.to = unit.latest + kLoneMomentMargin;
+  } else {
+    samples.from = unit.earliest;
+    samples.to = unit.latest;
+  }
+
+  // Second pass: the drawn unit's rows thinned to the pixel columns.
+  ChartThinner thinner(samples.from, samples.to, pixelColumns);
+  for (std::size_t at = 0; at < rows.size(); ++at) {
+    if (at % kStopCheckRows == 0 && stop.load(std::memory_order_relaxed)) return std::nullopt;
+    const std::uint32_t row = rows[at];
+    const std::int64_t moment = moments[row];
+    const double net = nets[row];
+    if (codeOf(row) != drawnUnit || moment == RecordTable::kNullInteger || std::isnan(net)) continue;
+    thinner.Add(at, moment, net);
+  }
+  samples.points = thinner.Points([&](std::size_t at) { return ChartPoint{moments[rows[at]], nets[rows[at]]}; });
   return samples;
 }
 

@@ -1,14 +1,15 @@
-// What the chart of net mass over time draws from: the rows that pass the
-// filter, one unit of them (masses of different units share no axis).
-// Gathered from the record table's columns in one pass, never through the
-// table model, into a copy that a worker thread may thin while the table
-// goes on changing.
+// What the chart of net mass over time draws: the rows that pass the
+// filter, one unit of them (masses of different units share no axis),
+// thinned to what the pixels show. Read from the record table's columns,
+// never through the table model, and without a copy of every row: only the
+// kept points are gathered.
 #ifndef ZEFO_MANAGER_CHART_SAMPLES_H
 #define ZEFO_MANAGER_CHART_SAMPLES_H
 
 #include <QLocale>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -29,19 +30,36 @@ struct ChartSamples {
   // (the first in code point order among equals). Empty when the rows
   // carry no unit.
   QString unit;
-  // Its rows with both a date and time and a net mass, in the rows' order.
+  // Its rows with both a date and time and a net mass in the range
+  // thinned, as DecimateChart keeps them.
   std::vector<ChartPoint> points;
-  // The earliest and latest moment among points; both 0 without points.
+  // Its rows with both a date and time and a net mass, in any range.
+  std::size_t pointRows = 0;
+  // The earliest and latest moment among those rows; both 0 without them.
   std::int64_t earliest = 0;
   std::int64_t latest = 0;
+  // The range thinned.
+  std::int64_t from = 0;
+  std::int64_t to = 0;
   // Rows passing the filter that the chart leaves out for their unit.
   std::size_t otherUnitRows = 0;
   QStringList otherUnits;  // in code point order
 };
 
-// The visible rows of the table, as the chart draws them. wantedUnit empty:
-// the unit with the most rows.
-ChartSamples GatherChartSamples(const RecordTable& table, const ChartColumns& columns, const QString& wantedUnit);
+// A range of moments, both ends included.
+struct ChartRange {
+  std::int64_t from = 0;
+  std::int64_t to = 0;
+};
+
+// The visible rows of the table as the chart draws them over `pixelColumns`
+// pixel columns. wantedUnit empty: the unit with the most rows. No range:
+// the whole range of the unit's rows (an hour each side of a single
+// moment). The table must not change meanwhile; gives nothing when `stop`
+// turned true before the end.
+std::optional<ChartSamples> ThinnedChartSamples(const RecordTable& table, const ChartColumns& columns,
+                                                const QString& wantedUnit, std::optional<ChartRange> range,
+                                                int pixelColumns, const std::atomic<bool>& stop);
 
 // The mass bounds of the table's filter that apply to the net column; a
 // bound not set is empty.

@@ -4,11 +4,12 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "record_table.h"
+#include "text_codes.h"
 
 namespace {
 
@@ -133,76 +134,81 @@ class MassAccumulator {
   int decimals_ = 0;
 };
 
-// A group and unit as the table holds them; valid while the table stays.
+// A group's and a unit's text; valid while the table stays.
 using CellKey = std::pair<std::string_view, std::string_view>;
 
-// Cells hold at most a few dozen bytes, most of them fewer than sixteen:
-// the first and last eight bytes and the length tell them apart well
-// enough for a table that compares the texts anyway.
-std::uint64_t HashOf(std::string_view text) {
-  std::uint64_t head = 0;
-  std::uint64_t tail = 0;
-  const std::size_t size = text.size();
-  if (size >= sizeof head) {
-    std::memcpy(&head, text.data(), sizeof head);
-    std::memcpy(&tail, text.data() + size - sizeof tail, sizeof tail);
-  } else {
-    // Byte by byte: a copy of a length unknown here would be a call.
-    for (std::size_t i = 0; i < size; ++i) head |= std::uint64_t{static_cast<unsigned char>(text[i])} << (8 * i);
-  }
-  std::uint64_t hash = (head ^ 0x9E3779B97F4A7C15ULL) * 0xBF58476D1CE4E5B9ULL;
-  hash ^= (tail + size) * 0x94D049BB133111EBULL;
-  return hash ^ (hash >> 31);
-}
-
-// Open addressing from a group and unit to its accumulator: a million
-// lookups cost less than the masses they count.
-class AccumulatorTable {
+// A column's text as a code for each visible row: the table's own codes
+// where it keeps them, else codes made here from the text (a column with
+// more different texts than the table codes). No column: every row has the
+// empty text, code 0.
+class RowCodes {
  public:
-  MassAccumulator& Find(const CellKey& key) {
-    const std::uint64_t hash = HashOf(key.first) * 0xD6E8FEB86659FD93ULL ^ HashOf(key.second);
-    std::size_t slot = hash & (slots_.size() - 1);
-    while (slots_[slot].entry != kEmpty) {
-      const Slot& candidate = slots_[slot];
-      if (candidate.hash == hash && entries_[candidate.entry].first == key) {
-        return entries_[candidate.entry].second;
-      }
-      slot = (slot + 1) & (slots_.size() - 1);
+  RowCodes(const RecordTable& table, int column, const std::vector<std::uint32_t>& rows) {
+    if (column < 0) {
+      local_.CodeOf({});
+      return;
     }
-    slots_[slot] = {hash, static_cast<std::uint32_t>(entries_.size())};
-    entries_.emplace_back(key, MassAccumulator());
-    // At most half full: a probe ends after a slot or two.
-    if (entries_.size() * 2 > slots_.size()) Grow();
-    return entries_.back().second;
+    tableCodes_ = table.Codes(column);
+    if (tableCodes_ != nullptr) {
+      table_ = &table;
+      column_ = column;
+      return;
+    }
+    byPosition_.reserve(rows.size());
+    for (const std::uint32_t row : rows) byPosition_.push_back(local_.CodeOf(table.TextAt(row, column)));
   }
 
-  std::vector<std::pair<CellKey, MassAccumulator>>& Entries() { return entries_; }
+  std::uint32_t Count() const { return table_ != nullptr ? table_->CodeCount(column_) : local_.Count(); }
+  std::string_view Text(std::uint32_t code) const {
+    return table_ != nullptr ? table_->CodeText(column_, static_cast<RecordTable::TextCode>(code)) : local_.Text(code);
+  }
+  // The code of the row at this position of the visible rows.
+  std::uint32_t At(std::size_t position, std::uint32_t row) const {
+    if (tableCodes_ != nullptr) return (*tableCodes_)[row];
+    return byPosition_.empty() ? 0 : byPosition_[position];
+  }
 
  private:
-  static constexpr std::uint32_t kEmpty = UINT32_MAX;
-  struct Slot {
-    std::uint64_t hash = 0;
-    std::uint32_t entry = kEmpty;
-  };
-
-  void Grow() {
-    std::vector<Slot> grown(slots_.size() * 2);
-    for (const Slot& old : slots_) {
-      if (old.entry == kEmpty) continue;
-      std::size_t slot = old.hash & (grown.size() - 1);
-      while (grown[slot].entry != kEmpty) slot = (slot + 1) & (grown.size() - 1);
-      grown[slot] = old;
-    }
-    slots_ = std::move(grown);
-  }
-
-  std::vector<Slot> slots_ = std::vector<Slot>(64);
-  std::vector<std::pair<CellKey, MassAccumulator>> entries_;
+  const RecordTable* table_ = nullptr;
+  int column_ = -1;
+  const std::vector<RecordTable::TextCode>* tableCodes_ = nullptr;
+  TextCodes local_;
+  std::vector<std::uint32_t> byPosition_;
 };
 
-std::string_view TextOrEmpty(const RecordTable& table, std::size_t row, int column) {
-  return column < 0 ? std::string_view() : table.TextAt(row, column);
-}
+// From a group's and a unit's code to the accumulator of their masses: an
+// array over every pair where the pairs are few (always, in practice),
+// else a hash map.
+class AccumulatorIndex {
+ public:
+  static constexpr std::uint32_t kNone = UINT32_MAX;
+
+  AccumulatorIndex(std::uint32_t groups, std::uint32_t units) : units_(units) {
+    const std::uint64_t pairs = std::uint64_t{groups} * units;
+    if (pairs <= kMostDensePairs) dense_.assign(pairs, kNone);
+  }
+
+  // The accumulator's place for the pair; `create` makes one where none is.
+  template <class Create>
+  std::uint32_t Find(std::uint32_t group, std::uint32_t unit, Create&& create) {
+    const std::uint64_t pair = std::uint64_t{group} * units_ + unit;
+    if (!dense_.empty()) {
+      std::uint32_t& place = dense_[pair];
+      if (place == kNone) place = create();
+      return place;
+    }
+    const auto [entry, added] = sparse_.try_emplace(pair, kNone);
+    if (added) entry->second = create();
+    return entry->second;
+  }
+
+ private:
+  // 4 MB of places at most.
+  static constexpr std::uint64_t kMostDensePairs = 1U << 20;
+  std::uint64_t units_;
+  std::vector<std::uint32_t> dense_;
+  std::unordered_map<std::uint64_t, std::uint32_t> sparse_;
+};
 
 QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -225,25 +231,43 @@ std::optional<RecordStatistics> ComputeRecordStatistics(const RecordTable& table
   const std::vector<double>& masses = table.Doubles(columns.net);
   const std::vector<std::uint32_t>& rows = table.VisibleRows();
 
-  AccumulatorTable accumulatorsByKey;
+  const RowCodes groupCodes(table, groupColumn, rows);
+  const RowCodes unitCodes(table, unitColumn, rows);
+  AccumulatorIndex index(groupCodes.Count(), unitCodes.Count());
+  struct Entry {
+    std::uint32_t group;
+    std::uint32_t unit;
+    MassAccumulator accumulator;
+  };
+  std::vector<Entry> entries;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (i % kStopCheckRows == 0 && stop.load(std::memory_order_relaxed)) return std::nullopt;
     const std::uint32_t row = rows[i];
     const double mass = masses[row];
     if (std::isnan(mass)) continue;
-    accumulatorsByKey.Find({TextOrEmpty(table, row, groupColumn), TextOrEmpty(table, row, unitColumn)}).Add(mass);
+    const std::uint32_t group = groupCodes.At(i, row);
+    const std::uint32_t unit = unitCodes.At(i, row);
+    const std::uint32_t place = index.Find(group, unit, [&] {
+      entries.push_back({group, unit, MassAccumulator()});
+      return static_cast<std::uint32_t>(entries.size() - 1);
+    });
+    entries[place].accumulator.Add(mass);
   }
-  std::vector<std::pair<CellKey, MassAccumulator>>& accumulators = accumulatorsByKey.Entries();
-  for (auto& entry : accumulators) entry.second.Flush();
+  std::vector<std::pair<CellKey, MassAccumulator*>> accumulators;
+  accumulators.reserve(entries.size());
+  for (Entry& entry : entries) {
+    entry.accumulator.Flush();
+    accumulators.push_back({{groupCodes.Text(entry.group), unitCodes.Text(entry.unit)}, &entry.accumulator});
+  }
 
   std::sort(accumulators.begin(), accumulators.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<std::pair<std::string_view, MassAccumulator>> units;
   for (const auto& [key, accumulator] : accumulators) {
-    statistics.groups.push_back({FromUtf8(key.first), FromUtf8(key.second), accumulator.Result()});
+    statistics.groups.push_back({FromUtf8(key.first), FromUtf8(key.second), accumulator->Result()});
     const std::string_view unitText = key.second;
     auto unit = std::find_if(units.begin(), units.end(), [unitText](const auto& u) { return u.first == unitText; });
     if (unit == units.end()) unit = units.insert(units.end(), {unitText, MassAccumulator()});
-    unit->second.Merge(accumulator);
+    unit->second.Merge(*accumulator);
   }
   std::sort(units.begin(), units.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [unit, accumulator] : units) statistics.units.push_back({FromUtf8(unit), accumulator.Result()});

@@ -40,7 +40,8 @@ std::string TextForm(const CellValue& value, const QLocale& locale) {
       AppendFixed(out, value.real, value.decimals, DecimalSeparatorUtf8(locale));
       break;
     case CellValue::Kind::Moment:
-      out = UserDateTimeText(LocalMoment::DateOf(value.integer), LocalMoment::TimeOf(value.integer), locale).toStdString();
+      out = UserDateTimeText(LocalMoment::DateOf(value.integer), LocalMoment::TimeOf(value.integer), locale)
+                .toStdString();
       break;
     case CellValue::Kind::Text:
       out = value.utf8;
@@ -99,6 +100,10 @@ void RecordTable::ReplaceTexts(int column, const std::vector<std::pair<std::stri
   ColumnData& data = columnData_[Index(column)];
   std::string bytes;
   bytes.reserve(data.textBytes.size());
+  // Texts may merge (two old texts become one), so the codes start afresh.
+  data.coded = true;
+  data.codes.clear();
+  data.codeTexts.Clear();
   std::uint32_t oldBegin = 0;
   for (std::size_t row = 0; row < rowCount_; ++row) {
     const std::uint32_t oldEnd = data.textEnds[row];
@@ -112,6 +117,7 @@ void RecordTable::ReplaceTexts(int column, const std::vector<std::pair<std::stri
     }
     bytes += text;
     data.textEnds[row] = static_cast<std::uint32_t>(bytes.size());
+    AppendCode(data, text);
   }
   data.textBytes = std::move(bytes);
   if (column == sortColumn_) sorted_.clear();
@@ -122,10 +128,15 @@ void RecordTable::Reserve(std::size_t rows) {
     auto& data = columnData_[i];
     switch (columns_[i].type) {
       case ColumnType::Int64:
-      case ColumnType::DateTime: data.integers.reserve(rows); break;
-      case ColumnType::Double: data.doubles.reserve(rows); break;
+      case ColumnType::DateTime:
+        data.integers.reserve(rows);
+        break;
+      case ColumnType::Double:
+        data.doubles.reserve(rows);
+        break;
       case ColumnType::Text16:
         data.textEnds.reserve(rows);
+        if (data.coded) data.codes.reserve(rows);
         // Room for rows of ASCII cells at their longest: pages never
         // written cost no memory, and the text is never copied to grow,
         // which would hold it twice and leave up to half of it unused.
@@ -133,6 +144,24 @@ void RecordTable::Reserve(std::size_t rows) {
         break;
     }
   }
+}
+
+const std::vector<RecordTable::TextCode>* RecordTable::Codes(int column) const {
+  if (column < 0 || column >= ColumnCount() || columns_[Index(column)].type != ColumnType::Text16) return nullptr;
+  const ColumnData& data = columnData_[Index(column)];
+  return data.coded ? &data.codes : nullptr;
+}
+
+void RecordTable::AppendCode(ColumnData& data, std::string_view utf8) {
+  if (!data.coded) return;
+  const std::uint32_t code = data.codeTexts.CodeOf(utf8);
+  if (code < kMostCodes) {
+    data.codes.push_back(static_cast<TextCode>(code));
+    return;
+  }
+  data.coded = false;
+  data.codes = {};
+  data.codeTexts.Clear();
 }
 
 std::string_view RecordTable::TextAt(std::size_t row, int column) const {
@@ -229,6 +258,7 @@ void RecordTable::PostRow() {
         break;
       case ColumnType::Text16:
         data.textEnds.push_back(static_cast<std::uint32_t>(data.textBytes.size()));
+        AppendCode(data, std::string_view(data.textBytes).substr(cell.textStart));
         break;
     }
   }

@@ -16,6 +16,7 @@
 #include "record_columns.h"
 #include "record_sort.h"
 #include "text_cell.h"
+#include "text_codes.h"
 
 // The in-memory table behind the record grid: typed columns defined at run
 // time, rows appended one by one, and a filter expression that decides which
@@ -38,8 +39,8 @@ struct CellValue {
   Kind kind = Kind::Text;
   std::int64_t integer = 0;  // Integer, and Moment (see LocalMoment)
   double real = 0;
-  int decimals = 0;        // digits after the separator in a Real's text form
-  std::string_view utf8;   // Text
+  int decimals = 0;       // digits after the separator in a Real's text form
+  std::string_view utf8;  // Text
 
   static CellValue Integer(std::int64_t value) { return {Kind::Integer, value, 0, 0, {}}; }
   static CellValue Real(double value, int decimals) { return {Kind::Real, 0, value, decimals, {}}; }
@@ -87,6 +88,17 @@ class RecordTable {
   const std::vector<double>& Doubles(int column) const { return columnData_[Index(column)].doubles; }
   const std::vector<std::int64_t>& Integers(int column) const { return columnData_[Index(column)].integers; }
 
+  // A text column's cells as codes, one per row: equal texts (byte for
+  // byte) share a code, made when the row is stored, so grouping rows
+  // never reads text. Null for a column of another type, and for one with
+  // more different texts than codes reach (a column of serial numbers).
+  using TextCode = std::uint16_t;
+  static constexpr std::uint32_t kMostCodes = std::numeric_limits<TextCode>::max() + 1U;
+  const std::vector<TextCode>* Codes(int column) const;
+  // The codes in use in a coded column, from 0 on, and the text of each.
+  std::uint32_t CodeCount(int column) const { return columnData_[Index(column)].codeTexts.Count(); }
+  std::string_view CodeText(int column, TextCode code) const { return columnData_[Index(column)].codeTexts.Text(code); }
+
   // The filter: an expression text and a switch. Rows appended or a changed
   // filter become visible at the next Refilter. A filter that cannot be
   // read lets no row pass; FilterError then tells why.
@@ -111,10 +123,13 @@ class RecordTable {
 
  private:
   struct ColumnData {
-    std::vector<std::int64_t> integers;  // Int64, DateTime
-    std::vector<double> doubles;         // Double
-    std::string textBytes;               // Text16: the cells' UTF-8, back to back
-    std::vector<std::uint32_t> textEnds; // Text16: where each cell ends in textBytes
+    std::vector<std::int64_t> integers;   // Int64, DateTime
+    std::vector<double> doubles;          // Double
+    std::string textBytes;                // Text16: the cells' UTF-8, back to back
+    std::vector<std::uint32_t> textEnds;  // Text16: where each cell ends in textBytes
+    bool coded = true;                    // Text16: codes and codeTexts hold every row
+    std::vector<TextCode> codes;          // Text16: the code of each row's text
+    TextCodes codeTexts;                  // Text16: code to text and back
   };
   // The row being built: one slot per column. A text cell's bytes go
   // straight to the end of its column's textBytes, from textStart on, and
@@ -129,6 +144,9 @@ class RecordTable {
   std::size_t Index(int column) const { return static_cast<std::size_t>(column); }
   // Puts a text cell's bytes in place of what the open row holds there.
   void SetText(std::size_t column, std::string_view utf8);
+  // Gives a stored row's text its code; a column whose texts outnumber the
+  // codes is no longer coded.
+  static void AppendCode(ColumnData& data, std::string_view utf8);
 
   std::vector<ColumnDef> columns_;
   std::vector<ColumnData> columnData_;

@@ -3,6 +3,8 @@
 #include <exception>
 #include <utility>
 
+#include "record_table.h"
+
 ChartWorker::ChartWorker(Deliver deliver) : deliver_(std::move(deliver)), thread_([this] { Run(); }) {}
 
 ChartWorker::~ChartWorker() {
@@ -10,6 +12,7 @@ ChartWorker::~ChartWorker() {
     const std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
   }
+  cancel_.store(true);
   wake_.notify_one();
   thread_.join();
 }
@@ -22,6 +25,17 @@ void ChartWorker::Submit(ChartJob job) {
   wake_.notify_one();
 }
 
+bool ChartWorker::Halt() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  const bool cut = pending_.has_value() || busy_;
+  pending_.reset();
+  cancel_.store(true);
+  idle_.wait(lock, [this] { return !busy_; });
+  // The next job starts under the lock, after this.
+  cancel_.store(false);
+  return cut;
+}
+
 void ChartWorker::Run() {
   for (;;) {
     ChartJob job;
@@ -31,15 +45,20 @@ void ChartWorker::Run() {
       if (stopping_) return;
       job = std::move(*pending_);
       pending_.reset();
+      busy_ = true;
     }
     try {
-      ChartResult result{job.generation, job.from, job.to,
-                         DecimateChart(job.samples->points, job.from, job.to, job.columns)};
-      job.samples.reset();
-      deliver_(std::move(result));
+      std::optional<ChartSamples> samples =
+          ThinnedChartSamples(*job.table, job.columns, job.wantedUnit, job.range, job.pixelColumns, cancel_);
+      if (samples) deliver_({job.generation, std::move(*samples)});
     } catch (const std::exception&) {
       // Out of memory for the points: the chart keeps what it shows, and
       // the next change tries again.
     }
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      busy_ = false;
+    }
+    idle_.notify_all();
   }
 }

@@ -19,6 +19,7 @@
 #include "flag_icons.h"
 #include "grid_place_keeper.h"
 #include "message_presenter.h"
+#include "record_chart.h"
 #include "scale_library.h"
 #include "ui_texts.h"
 #include "window_memory.h"
@@ -52,6 +53,8 @@ TMainForm::TMainForm(MessagePresenter& messages, const QString& libraryName, QWi
 }
 
 TMainForm::~TMainForm() {
+  // The chart's worker reads the record table, which goes before the chart.
+  recordChart_->ForgetTable();
   // A connection attempt still uses the scale object; releasing the object
   // joins its listener, so no notification can look for this window once
   // the globals are cleared.

@@ -17,6 +17,7 @@
 #include <QString>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -310,6 +311,9 @@ class TMainForm : public QMainWindow {
   QWidget* CreateChartTab();
   void UpdateChart();
   void ApplyChartLanguage();
+  void FollowRecordsInChart();
+  // Appends to the record table with every reader of it halted meanwhile.
+  void WhileRecordsChange(const std::function<void()>& change);
 
   // The phase decides what a notification does; status panel 0 shows it.
   ReadPhase readPhase_ = ReadPhase::Idle;

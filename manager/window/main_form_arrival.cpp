@@ -44,7 +44,7 @@ void TMainForm::StopArrivals() {
 void TMainForm::ShowArrivedRecords() {
   if (!arriving_ || readPhase_ != ReadPhase::Reading) return;
   std::int64_t appended = 0;
-  statisticsPanel_->WhileTableChanges([&] {
+  WhileRecordsChange([&] {
     appended = arriving_->AppendNew(recordModel_->TableForAppending(), CurrentRecordTexts().stability, UserLocale(),
                                     kArrivalBatch);
   });

@@ -10,6 +10,7 @@
 #include "record_chart.h"
 #include "record_formats.h"
 #include "record_table_model.h"
+#include "statistics_panel.h"
 #include "ui_texts.h"
 
 QWidget* TMainForm::CreateChartTab() {
@@ -29,10 +30,18 @@ void TMainForm::UpdateChart() {
   const RecordTable& table = recordModel_->Table();
   const ChartColumns columns{table.ColumnIndex(UiText(u"dateTime")), table.ColumnIndex(UiText(u"net")),
                              table.ColumnIndex(UiText(u"unit"))};
-  // The copy is made here, on the window's thread, in one pass; the worker
-  // thins it while the table goes on changing.
-  recordChart_->ShowSamples(GatherChartSamples(table, columns, wantedUnit_),
-                            NetMassBand(table, columns.net, UserLocale()));
+  // The chart's worker reads the rows; the window only hands it the job.
+  recordChart_->ShowTable(table, columns, wantedUnit_, NetMassBand(table, columns.net, UserLocale()));
+}
+
+void TMainForm::FollowRecordsInChart() { recordChart_->FollowResetsOf(*recordModel_); }
+
+void TMainForm::WhileRecordsChange(const std::function<void()>& change) {
+  // Rows appended without a model reset: the chart's worker must not read
+  // columns that grow meanwhile.
+  recordChart_->HaltReading();
+  statisticsPanel_->WhileTableChanges(change);
+  recordChart_->ResumeReading();
 }
 
 void TMainForm::ApplyChartLanguage() {

@@ -278,7 +278,7 @@ void TMainForm::FillRecords(std::int64_t count) {
   // listing's order; the view stays empty until the filter runs at the end.
   DropRows();
   // The filler reserves room for the rows to come.
-  statisticsPanel_->WhileTableChanges([&] {
+  WhileRecordsChange([&] {
     filler_ = std::make_shared<RecordFiller>(*ScaleInterface, recordModel_->TableForAppending(), count,
                                              CurrentRecordTexts().stability, UserLocale());
   });
@@ -289,7 +289,7 @@ void TMainForm::FillRecords(std::int64_t count) {
 void TMainForm::ContinueFill() {
   if (!filler_) return;
   try {
-    statisticsPanel_->WhileTableChanges([this] { filler_->FillSome(kFillBatch); });
+    WhileRecordsChange([this] { filler_->FillSome(kFillBatch); });
     HandleReadProgress(filler_->Fraction());
     if (!filler_->Done()) {
       QTimer::singleShot(0, this, &TMainForm::ContinueFill);

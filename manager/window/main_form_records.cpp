@@ -73,6 +73,7 @@ void TMainForm::SetUpRecordTable() {
   statisticsPanel_ = new StatisticsPanel(*recordModel_, analysisTabs_);
   analysisTabs_->insertTab(0, statisticsPanel_, QString());
   analysisTabs_->setCurrentIndex(0);
+  FollowRecordsInChart();
   SaveCSVDialog = new QFileDialog(this);
   SaveCSVDialog->setObjectName(QStringLiteral("SaveCSVDialog"));
   SaveCSVDialog->setAcceptMode(QFileDialog::AcceptSave);

@@ -1,5 +1,6 @@
 #include "record_chart.h"
 
+#include <QAbstractItemModel>
 #include <QAreaSeries>
 #include <QChart>
 #include <QDateTime>
@@ -24,8 +25,6 @@
 
 namespace {
 
-// A chart over a single moment still needs a width: an hour each side.
-constexpr std::int64_t kLoneMomentMargin = 3'600'000;
 // Units named in the title when others are left out; the rest is "…".
 constexpr qsizetype kUnitsNamed = 3;
 // The narrowest range a zoom may reach: a second.
@@ -130,6 +129,26 @@ RecordChart::RecordChart(QWidget* parent) : QWidget(parent) {
 
 RecordChart::~RecordChart() { worker_.reset(); }
 
+void RecordChart::HaltReading() {
+  if (worker_->Halt()) halted_ = true;
+}
+
+void RecordChart::ResumeReading() {
+  if (!halted_) return;
+  halted_ = false;
+  Thin(zoom_);
+}
+
+void RecordChart::FollowResetsOf(const QAbstractItemModel& records) {
+  connect(&records, &QAbstractItemModel::modelAboutToBeReset, this, &RecordChart::HaltReading);
+  connect(&records, &QAbstractItemModel::modelReset, this, &RecordChart::ResumeReading);
+}
+
+void RecordChart::ForgetTable() {
+  worker_->Halt();
+  table_ = nullptr;
+}
+
 QWidget* RecordChart::View() const { return view_; }
 
 QList<QPointF> RecordChart::Points() const { return series_->points(); }
@@ -151,7 +170,7 @@ void RecordChart::ApplyLanguage() {
 }
 
 void RecordChart::UpdateTitle() {
-  const bool empty = !samples_ || samples_->points.empty();
+  const bool empty = shown_.pointRows == 0;
   // Axes over nothing would only show placeholders.
   timeAxis_->setVisible(!empty);
   massAxis_->setVisible(!empty);
@@ -159,27 +178,24 @@ void RecordChart::UpdateTitle() {
     chart_->setTitle(WindowText(u"chartEmpty"));
     return;
   }
-  const QString& unit = samples_->unit;
+  const QString& unit = shown_.unit;
   QString title = unit.isEmpty() ? WindowText(u"chartTitleNoUnit") : WindowText(u"chartTitle").arg(unit);
-  if (samples_->otherUnitRows > 0) {
-    QStringList others = samples_->otherUnits.mid(0, kUnitsNamed);
-    if (samples_->otherUnits.size() > kUnitsNamed) others << QStringLiteral("…");
-    title += WindowText(u"chartOtherUnits").arg(others.join(QStringLiteral(", "))).arg(samples_->otherUnitRows);
+  if (shown_.otherUnitRows > 0) {
+    QStringList others = shown_.otherUnits.mid(0, kUnitsNamed);
+    if (shown_.otherUnits.size() > kUnitsNamed) others << QStringLiteral("…");
+    title += WindowText(u"chartOtherUnits").arg(others.join(QStringLiteral(", "))).arg(shown_.otherUnitRows);
   }
   chart_->setTitle(title);
 }
 
-void RecordChart::ShowSamples(ChartSamples samples, const MassBand& band) {
-  samples_ = std::make_shared<const ChartSamples>(std::move(samples));
+void RecordChart::ShowTable(const RecordTable& table, const ChartColumns& columns, const QString& wantedUnit,
+                            const MassBand& band) {
+  table_ = &table;
+  columns_ = columns;
+  wantedUnit_ = wantedUnit;
   massBand_ = band;
-  wholeFrom_ = samples_->earliest;
-  wholeTo_ = samples_->latest;
-  if (wholeFrom_ == wholeTo_) {
-    wholeFrom_ -= kLoneMomentMargin;
-    wholeTo_ += kLoneMomentMargin;
-  }
-  UpdateTitle();
-  Thin(wholeFrom_, wholeTo_);
+  zoom_.reset();
+  Thin(zoom_);
 }
 
 int RecordChart::PixelColumns() const {
@@ -189,29 +205,32 @@ int RecordChart::PixelColumns() const {
   return std::max(1, plotWidth > 0 ? plotWidth : view_->width());
 }
 
-void RecordChart::Thin(std::int64_t from, std::int64_t to) {
-  viewFrom_ = from;
-  viewTo_ = to;
+void RecordChart::Thin(std::optional<ChartRange> range) {
+  if (table_ == nullptr) return;
+  halted_ = false;
+  zoom_ = range;
   thinnedColumns_ = PixelColumns();
-  worker_->Submit({++submittedGeneration_, samples_, from, to, thinnedColumns_});
+  worker_->Submit({++submittedGeneration_, table_, columns_, wantedUnit_, range, thinnedColumns_});
 }
 
 void RecordChart::ShowResult(const ChartResult& result) {
   // A newer change is on its way; this one would only flicker.
   if (result.generation != submittedGeneration_) return;
   shownGeneration_ = result.generation;
+  shown_ = result.samples;
   QList<QPointF> points;
-  points.reserve(static_cast<qsizetype>(result.points.size()));
-  for (const ChartPoint& point : result.points) {
+  points.reserve(static_cast<qsizetype>(shown_.points.size()));
+  for (const ChartPoint& point : shown_.points) {
     points.append(QPointF(static_cast<qreal>(AxisMsecs(point.moment)), point.net));
   }
   series_->replace(points);
+  UpdateTitle();
   settingRange_ = true;
-  timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(AxisMsecs(result.from)),
-                      QDateTime::fromMSecsSinceEpoch(AxisMsecs(result.to)));
-  FitMassAxis(result.points);
+  timeAxis_->setRange(QDateTime::fromMSecsSinceEpoch(AxisMsecs(shown_.from)),
+                      QDateTime::fromMSecsSinceEpoch(AxisMsecs(shown_.to)));
+  FitMassAxis(shown_.points);
   settingRange_ = false;
-  ShowBand(result.from, result.to);
+  ShowBand(shown_.from, shown_.to);
   emit Drawn();
 }
 
@@ -241,7 +260,7 @@ void RecordChart::FitMassAxis(const std::vector<ChartPoint>& points) {
 }
 
 void RecordChart::ShowBand(std::int64_t from, std::int64_t to) {
-  if (!massBand_.Set() || !samples_ || samples_->points.empty()) {
+  if (!massBand_.Set() || shown_.pointRows == 0) {
     band_->hide();
     return;
   }
@@ -256,7 +275,7 @@ void RecordChart::ShowBand(std::int64_t from, std::int64_t to) {
 }
 
 void RecordChart::ZoomedTo(const QDateTime& from, const QDateTime& to) {
-  if (settingRange_ || !samples_) return;
+  if (settingRange_ || table_ == nullptr) return;
   std::int64_t first = MomentOf(from);
   std::int64_t last = MomentOf(to);
   if (last - first < kNarrowestRange) {
@@ -264,18 +283,15 @@ void RecordChart::ZoomedTo(const QDateTime& from, const QDateTime& to) {
     first = middle - kNarrowestRange / 2;
     last = first + kNarrowestRange;
   }
-  Thin(first, last);
+  Thin(ChartRange{first, last});
 }
 
-void RecordChart::ResetZoom() {
-  if (!samples_) return;
-  Thin(wholeFrom_, wholeTo_);
-}
+void RecordChart::ResetZoom() { Thin(std::nullopt); }
 
 void RecordChart::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   // Wider: more columns to fill; narrower: fewer points suffice.
-  if (samples_ && PixelColumns() != thinnedColumns_) Thin(viewFrom_, viewTo_);
+  if (PixelColumns() != thinnedColumns_) Thin(zoom_);
 }
 
 QString RecordChart::SaveAsPng(const QString& chosenName) {

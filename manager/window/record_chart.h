@@ -14,10 +14,12 @@
 #include <QWidget>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "chart_samples.h"
 #include "chart_worker.h"
 
+class QAbstractItemModel;
 class QAreaSeries;
 class QChart;
 class QDateTimeAxis;
@@ -25,6 +27,7 @@ class QFileDialog;
 class QLineSeries;
 class QPushButton;
 class QValueAxis;
+class RecordTable;
 class ZoomableChartView;
 
 class RecordChart final : public QWidget {
@@ -37,8 +40,19 @@ class RecordChart final : public QWidget {
   explicit RecordChart(QWidget* parent = nullptr);
   ~RecordChart() override;
 
-  // New rows to draw, over their whole time range.
-  void ShowSamples(ChartSamples samples, const MassBand& band);
+  // Draws the table's visible rows over their whole time range. The chart
+  // reads the table on its worker's thread until ForgetTable: whoever
+  // changes the table calls HaltReading first and ResumeReading after.
+  void ShowTable(const RecordTable& table, const ChartColumns& columns, const QString& wantedUnit,
+                 const MassBand& band);
+  // Returns once no thread reads the table.
+  void HaltReading();
+  // Draws again what a halt cut short.
+  void ResumeReading();
+  // Halts at every reset of the model over the table, and resumes after.
+  void FollowResetsOf(const QAbstractItemModel& records);
+  // Halts and reads the table no more.
+  void ForgetTable();
   // Texts in the language in use.
   void ApplyLanguage();
 
@@ -66,7 +80,7 @@ class RecordChart final : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void Thin(std::int64_t from, std::int64_t to);
+  void Thin(std::optional<ChartRange> range);
   void ShowResult(const ChartResult& result);
   void ZoomedTo(const QDateTime& from, const QDateTime& to);
   void ResetZoom();
@@ -87,14 +101,17 @@ class RecordChart final : public QWidget {
   QPushButton* save_ = nullptr;
   QFileDialog* saveDialog_ = nullptr;
 
-  std::shared_ptr<const ChartSamples> samples_;
+  const RecordTable* table_ = nullptr;
+  ChartColumns columns_;
+  QString wantedUnit_;
   MassBand massBand_;
-  // The time range in view, and the whole range of the samples.
-  std::int64_t viewFrom_ = 0;
-  std::int64_t viewTo_ = 0;
-  std::int64_t wholeFrom_ = 0;
-  std::int64_t wholeTo_ = 0;
+  // What is drawn: its unit, the units left out, its range.
+  ChartSamples shown_;
+  // The time range zoomed to; none for the whole range of the rows.
+  std::optional<ChartRange> zoom_;
   int thinnedColumns_ = 0;
+  // A halt dropped or stopped a job, whose points then never come.
+  bool halted_ = false;
   std::uint64_t submittedGeneration_ = 0;
   std::uint64_t shownGeneration_ = 0;
   // Set while the chart moves its own axes, which is no zoom by the user.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -142,9 +143,11 @@ class ChartSamplesTest : public ::testing::Test {
     table.PostRow();
   }
 
+  // Columns enough to keep every point of these few rows.
   ChartSamples Gather(const QString& wantedUnit = {}) {
     table.Refilter();
-    return GatherChartSamples(table, {1, 2, 3}, wantedUnit);
+    const std::atomic<bool> never{false};
+    return *ThinnedChartSamples(table, {1, 2, 3}, wantedUnit, std::nullopt, 100'000, never);
   }
 
   static std::int64_t At(int hour, int minute) {
@@ -223,6 +226,95 @@ TEST_F(ChartSamplesTest, AnEmptyTableDrawsNothing) {
   EXPECT_TRUE(samples.points.empty());
   EXPECT_EQ(samples.earliest, 0);
   EXPECT_EQ(samples.latest, 0);
+}
+
+TEST_F(ChartSamplesTest, ASingleMomentIsDrawnWithAnHourEachSide) {
+  Append(1, "28.06.2024 10:00:00", "1,5", "kg");
+  const ChartSamples samples = Gather();
+  EXPECT_EQ(samples.from, At(9, 0));
+  EXPECT_EQ(samples.to, At(11, 0));
+  EXPECT_EQ(Nets(samples), (std::vector<double>{1.5}));
+}
+
+// Many rows of two units in a random order of time, some without a mass,
+// half of them hidden by the filter: thinned straight from the table they
+// give what thinning a copy of the drawn rows gives.
+class ChartFromTableTest : public ::testing::Test {
+ protected:
+  static constexpr int kPixels = 300;
+
+  ChartFromTableTest() {
+    table.DefineColumns(
+        {{"Date_Time", ColumnType::DateTime}, {"Net", ColumnType::Double}, {"Unit", ColumnType::Text16}});
+    table.Activate();
+    std::mt19937 random(7);
+    for (int row = 0; row < 20'000; ++row) {
+      table.BeginRow();
+      table.SetCell(0, CellValue::Moment(kStart + static_cast<std::int64_t>(random() % 86'400'000)), kPolish);
+      if (random() % 50 != 0)
+        table.SetCell(1, CellValue::Real(static_cast<double>(random() % 10'000) / 10, 1), kPolish);
+      table.SetCell(2, CellValue::Text(random() % 3 == 0 ? "g" : "kg"), kPolish);
+      table.PostRow();
+    }
+    table.SetFilter("Net>=500,000000", true, kPolish);
+    table.Refilter();
+  }
+
+  // The drawn rows copied out of the table, in the visible rows' order.
+  std::vector<ChartPoint> KilogramPoints() const {
+    std::vector<ChartPoint> points;
+    for (const std::uint32_t row : table.VisibleRows()) {
+      if (table.TextAt(row, 2) == "kg" && !std::isnan(table.DoubleAt(row, 1))) {
+        points.push_back({table.IntegerAt(row, 0), table.DoubleAt(row, 1)});
+      }
+    }
+    return points;
+  }
+
+  static constexpr std::int64_t kStart = 2'460'000LL * LocalMoment::kMsecsPerDay;
+  RecordTable table;
+  const std::atomic<bool> never{false};
+};
+
+TEST_F(ChartFromTableTest, TheWholeRangeKeepsWhatThinningTheRowsKeeps) {
+  const std::vector<ChartPoint> points = KilogramPoints();
+  const auto [earliest, latest] = std::minmax_element(
+      points.begin(), points.end(), [](const ChartPoint& a, const ChartPoint& b) { return a.moment < b.moment; });
+  const std::optional<ChartSamples> samples = ThinnedChartSamples(table, {0, 1, 2}, {}, std::nullopt, kPixels, never);
+  ASSERT_TRUE(samples.has_value());
+  EXPECT_EQ(samples->unit, "kg");
+  EXPECT_EQ(samples->pointRows, points.size());
+  EXPECT_EQ(samples->from, earliest->moment);
+  EXPECT_EQ(samples->to, latest->moment);
+  EXPECT_EQ(samples->points, DecimateChart(points, earliest->moment, latest->moment, kPixels));
+}
+
+TEST_F(ChartFromTableTest, AZoomedRangeKeepsWhatThinningTheRowsInItKeeps) {
+  const ChartRange range{kStart + 3'600'000, kStart + 5'400'000};
+  const std::optional<ChartSamples> samples = ThinnedChartSamples(table, {0, 1, 2}, "g", range, kPixels, never);
+  ASSERT_TRUE(samples.has_value());
+  std::vector<ChartPoint> grams;
+  for (const std::uint32_t row : table.VisibleRows()) {
+    if (table.TextAt(row, 2) == "g") grams.push_back({table.IntegerAt(row, 0), table.DoubleAt(row, 1)});
+  }
+  EXPECT_EQ(samples->from, range.from);
+  EXPECT_EQ(samples->to, range.to);
+  EXPECT_FALSE(samples->points.empty());
+  EXPECT_EQ(samples->points, DecimateChart(grams, range.from, range.to, kPixels));
+}
+
+TEST_F(ChartFromTableTest, AStoppedGatheringGivesNothing) {
+  const std::atomic<bool> stopped{true};
+  EXPECT_FALSE(ThinnedChartSamples(table, {0, 1, 2}, {}, std::nullopt, kPixels, stopped).has_value());
+}
+
+TEST_F(ChartFromTableTest, ColumnsOfAnotherShapeDrawNothing) {
+  // A job that outlived a change of columns.
+  for (const ChartColumns columns : {ChartColumns{1, 0, 2}, ChartColumns{0, 1, 7}, ChartColumns{0, 1, 1}}) {
+    const std::optional<ChartSamples> samples = ThinnedChartSamples(table, columns, {}, std::nullopt, kPixels, never);
+    ASSERT_TRUE(samples.has_value());
+    EXPECT_TRUE(samples->points.empty());
+  }
 }
 
 struct BandCase {
