@@ -80,11 +80,14 @@ TEST_P(DecimationTest, KeepsTheLowestAndHighestOfEveryPixelColumn) {
         points.begin(), points.end(), [](const ChartPoint& l, const ChartPoint& r) { return l.net < r.net; });
     const auto [earliest, latest] = std::minmax_element(
         points.begin(), points.end(), [](const ChartPoint& l, const ChartPoint& r) { return l.moment < r.moment; });
+    // Plain copies: clang 14 cannot capture structured bindings.
+    const double low = lowest->net, high = highest->net;
+    const std::int64_t first = earliest->moment, last = latest->moment;
     const auto has = [&](auto match) { return std::any_of(mine.begin(), mine.end(), match); };
-    EXPECT_TRUE(has([&](const ChartPoint& p) { return p.net == lowest->net; })) << "lowest lost in column " << column;
-    EXPECT_TRUE(has([&](const ChartPoint& p) { return p.net == highest->net; })) << "highest lost in column " << column;
-    EXPECT_TRUE(has([&](const ChartPoint& p) { return p.moment == earliest->moment; })) << "column " << column;
-    EXPECT_TRUE(has([&](const ChartPoint& p) { return p.moment == latest->moment; })) << "column " << column;
+    EXPECT_TRUE(has([&](const ChartPoint& p) { return p.net == low; })) << "lowest lost in column " << column;
+    EXPECT_TRUE(has([&](const ChartPoint& p) { return p.net == high; })) << "highest lost in column " << column;
+    EXPECT_TRUE(has([&](const ChartPoint& p) { return p.moment == first; })) << "column " << column;
+    EXPECT_TRUE(has([&](const ChartPoint& p) { return p.moment == last; })) << "column " << column;
   }
 }
 
