@@ -1,15 +1,20 @@
-// The statistics under the record grid for a million rows, against one plain
-// pass over the net-mass column: figure statistics_1m_rows.
+// The statistics under the record grid and the chart's data for a million
+// rows, each against one plain pass over the net-mass column: figures
+// statistics_1m_rows and chart_decimation_1m_rows.
 #include <QLocale>
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "bench_figure.h"
+#include "chart_samples.h"
 #include "read_bench_support.h"
 #include "record_statistics.h"
 #include "record_table.h"
@@ -27,16 +32,19 @@ double BestSeconds(int runs, const std::function<void()>& work) {
   return best;
 }
 
-enum Column { kNet, kUnit, kProduct, kUser };
+enum Column { kNet, kUnit, kProduct, kUser, kMoment };
 
 // Rows as a scale's memory holds them: a few units, a few dozen products,
-// a few hundred users, masses with up to three decimals.
+// a few hundred users, masses with up to three decimals, the newest first
+// and a minute or so apart.
 void Fill(RecordTable& table, std::size_t rows) {
+  const std::int64_t newest = LocalMoment::FromDateTime(QDate(2024, 6, 28), QTime(16, 45));
   const QLocale locale(QLocale::Polish, QLocale::Poland);
   table.DefineColumns({{"Netto", ColumnType::Double},
                        {"Jednostka", ColumnType::Text16},
                        {"ID_produktu", ColumnType::Text16},
-                       {"ID_uzytkownika", ColumnType::Text16}});
+                       {"ID_uzytkownika", ColumnType::Text16},
+                       {"Data_Czas", ColumnType::DateTime}});
   table.Activate();
   table.Reserve(rows);
   std::mt19937_64 random(20240628);
@@ -50,6 +58,8 @@ void Fill(RecordTable& table, std::size_t rows) {
     table.SetCell(kProduct, CellValue::Text(product), locale);
     const std::string user = "USER" + std::to_string((a >> 40) % 300);
     table.SetCell(kUser, CellValue::Text(user), locale);
+    const auto secondsBefore = static_cast<std::int64_t>(row * 60 + (a >> 48) % 50);
+    table.SetCell(kMoment, CellValue::Moment(newest - secondsBefore * 1000), locale);
     table.PostRow();
   }
   table.Refilter();
@@ -77,5 +87,15 @@ int main(int argc, char** argv) {
   std::printf("statistics     %9.1f ms   one plain pass %9.1f ms   ratio %5.2f   (%zu rows, %zu groups, %g)\n",
               statistics * 1e3, plainPass * 1e3, statistics / plainPass, rows, groups, checksum);
   zefobench::PrintFigure("statistics_1m_rows", statistics / plainPass, zefobench::Limit::AtMost, 3);
+
+  // The unit with the most rows, thinned to an 800-pixel-wide chart.
+  std::size_t points = 0;
+  const double chart = BestSeconds(5, [&] {
+    const std::atomic<bool> never{false};
+    points = ThinnedChartSamples(table, {kMoment, kNet, kUnit}, {}, std::nullopt, 800, never)->points.size();
+  });
+  std::printf("chart data     %9.1f ms   one plain pass %9.1f ms   ratio %5.2f   (%zu points)\n", chart * 1e3,
+              plainPass * 1e3, chart / plainPass, points);
+  zefobench::PrintFigure("chart_decimation_1m_rows", chart / plainPass, zefobench::Limit::AtMost, 3);
   return 0;
 }
