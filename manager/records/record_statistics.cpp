@@ -4,9 +4,11 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <variant>
 
 #include "record_table.h"
 #include "text_codes.h"
@@ -17,6 +19,8 @@ constexpr int kMostDecimals = 6;
 // The masses whose digits decide how many decimals a unit's figures show:
 // a read's masses share their scale's resolution, so the first few tell.
 constexpr std::int64_t kDecimalSamples = 32;
+// The masses of a group and unit folded into its figures at once.
+constexpr std::size_t kBlock = 128;
 // How often the computation looks whether it is still wanted.
 constexpr std::size_t kStopCheckRows = 16'384;
 
@@ -44,98 +48,181 @@ struct CompensatedSum {
     }
     sum = total;
   }
-  void Add(const CompensatedSum& other) {
-    Add(other.sum);
-    Add(other.compensation);
-  }
   double Value() const { return sum + compensation; }
 };
 
-// The masses of one group and unit. They wait in a small block; a full
-// block's mean and squared deviations come from two passes over numbers in
-// cache, and blocks merge into the running figures by Chan's formula. As
+// Two doubles side by side: one instruction works on both where the
+// processor can (GCC's and Clang's vector extension).
+using DoublePair = double __attribute__((vector_size(2 * sizeof(double))));
+
+DoublePair LoadPair(const double* at) {
+  DoublePair pair;
+  std::memcpy(&pair, at, sizeof pair);
+  return pair;
+}
+
+// Knuth's two-sum: adds value to sum and what the rounding dropped to
+// error, whatever their sizes, without a branch. For one double or a pair.
+template <class Number>
+void AddTwoSum(Number& sum, Number& error, Number value) {
+  const Number total = sum + value;
+  const Number fromValue = total - sum;
+  error += (sum - (total - fromValue)) + (value - fromValue);
+  sum = total;
+}
+
+// The running figures of one lane of masses, or of a pair of lanes.
+template <class Number>
+struct LaneFigures {
+  Number sum;
+  Number error;  // what the additions to sum dropped
+  Number minimum;
+  Number maximum;
+  Number deviations;  // of the current block, from its pivot
+  Number squares;     // of those deviations
+
+  void Add(Number mass, Number pivot) {
+    AddTwoSum(sum, error, mass);
+    minimum = mass < minimum ? mass : minimum;
+    maximum = maximum < mass ? mass : maximum;
+    const Number deviation = mass - pivot;
+    deviations += deviation;
+    squares += deviation * deviation;
+  }
+};
+
+// The figures of one group's and unit's masses, fed a block at a time. A
+// block is folded in by one pass over numbers in cache, and its mean and
+// squared deviations merge into the running figures by Chan's formula: as
 // sound as a running mean, without a division for every mass.
+//
+// The pass spreads the masses over four lanes, in two pairs, each lane
+// with its own running sums, so that no addition waits for the one before
+// it. The sum is compensated in every lane (nothing any addition drops is
+// lost) and the lanes are added up once, at the end. The squared
+// deviations are taken around the block's first mass, so that they lose
+// nothing to a large common part; the means are kept as offsets from the
+// first mass of all.
 class MassAccumulator {
  public:
-  void Add(double mass) {
-    block_[filled_++] = mass;
-    if (filled_ == kBlock) Flush();
+  void Fold(const double* masses, std::size_t count) {
+    if (count == 0) return;
+    if (count_ == 0) origin_ = masses[0];
+    for (std::size_t i = 0; i < count && count_ + static_cast<std::int64_t>(i) < kDecimalSamples; ++i) {
+      decimals_ = std::max(decimals_, DecimalsOf(masses[i]));
+    }
+    const double pivot = masses[0];
+    const DoublePair pivots = {pivot, pivot};
+    LaneFigures<DoublePair> first = lanes_[0];
+    LaneFigures<DoublePair> second = lanes_[1];
+    first.deviations = second.deviations = first.squares = second.squares = DoublePair{};
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+      first.Add(LoadPair(masses + i), pivots);
+      second.Add(LoadPair(masses + i + 2), pivots);
+    }
+    // The last few masses one at a time, in the first lane.
+    LaneFigures<double> last{first.sum[0], first.error[0], first.minimum[0], first.maximum[0], 0, 0};
+    for (; i < count; ++i) last.Add(masses[i], pivot);
+    first.sum[0] = last.sum;
+    first.error[0] = last.error;
+    first.minimum[0] = last.minimum;
+    first.maximum[0] = last.maximum;
+    lanes_ = {first, second};
+
+    const double deviation =
+        last.deviations + (first.deviations[0] + first.deviations[1]) + (second.deviations[0] + second.deviations[1]);
+    const double square =
+        last.squares + (first.squares[0] + first.squares[1]) + (second.squares[0] + second.squares[1]);
+    const double blockCount = static_cast<double>(count);
+    // Around the block's mean: the squares around the pivot less the
+    // pivot's distance to that mean.
+    const double blockDeviations = std::max(0.0, square - deviation * deviation / blockCount);
+    Combine(static_cast<std::int64_t>(count), (pivot - origin_) + deviation / blockCount, blockDeviations);
   }
 
-  // Folds the waiting masses into the figures.
-  void Flush() {
-    if (filled_ == 0) return;
-    CompensatedSum blockSum;
-    for (std::size_t i = 0; i < filled_; ++i) {
-      blockSum.Add(block_[i]);
-      minimum_ = std::min(minimum_, block_[i]);
-      maximum_ = std::max(maximum_, block_[i]);
-    }
-    for (std::size_t i = 0; i < filled_ && count_ + static_cast<std::int64_t>(i) < kDecimalSamples; ++i) {
-      decimals_ = std::max(decimals_, DecimalsOf(block_[i]));
-    }
-    const double blockMean = blockSum.Value() / static_cast<double>(filled_);
-    double blockDeviations = 0;
-    for (std::size_t i = 0; i < filled_; ++i) {
-      const double deviation = block_[i] - blockMean;
-      blockDeviations += deviation * deviation;
-    }
-    Combine(static_cast<std::int64_t>(filled_), blockMean, blockDeviations);
-    sum_.Add(blockSum);
-    filled_ = 0;
-  }
-
-  // Both flushed.
   void Merge(const MassAccumulator& other) {
     if (other.count_ == 0) return;
-    Combine(other.count_, other.mean_, other.squaredDeviations_);
-    sum_.Add(other.sum_);
-    minimum_ = std::min(minimum_, other.minimum_);
-    maximum_ = std::max(maximum_, other.maximum_);
+    if (count_ == 0) origin_ = other.origin_;
+    Combine(other.count_, other.offsetMean_ + (other.origin_ - origin_), other.squaredDeviations_);
+    for (std::size_t pair = 0; pair < lanes_.size(); ++pair) {
+      LaneFigures<DoublePair>& lanes = lanes_[pair];
+      const LaneFigures<DoublePair>& others = other.lanes_[pair];
+      AddTwoSum(lanes.sum, lanes.error, others.sum);
+      lanes.error += others.error;
+      lanes.minimum = others.minimum < lanes.minimum ? others.minimum : lanes.minimum;
+      lanes.maximum = lanes.maximum < others.maximum ? others.maximum : lanes.maximum;
+    }
     decimals_ = std::max(decimals_, other.decimals_);
   }
 
-  // Flushed.
   MassStatistics Result() const {
     MassStatistics result;
     result.count = count_;
     result.decimals = decimals_;
     if (count_ == 0) return result;
-    result.sum = sum_.Value();
+    CompensatedSum sum;
+    for (const LaneFigures<DoublePair>& lanes : lanes_) {
+      sum.Add(lanes.sum[0]);
+      sum.Add(lanes.sum[1]);
+    }
+    for (const LaneFigures<DoublePair>& lanes : lanes_) {
+      sum.Add(lanes.error[0]);
+      sum.Add(lanes.error[1]);
+    }
+    result.sum = sum.Value();
     // The compensated sum keeps what a running mean loses when values cancel.
     result.mean = result.sum / static_cast<double>(count_);
-    result.minimum = minimum_;
-    result.maximum = maximum_;
+    result.minimum = kInfinity;
+    result.maximum = -kInfinity;
+    for (const LaneFigures<DoublePair>& lanes : lanes_) {
+      result.minimum = std::min({result.minimum, lanes.minimum[0], lanes.minimum[1]});
+      result.maximum = std::max({result.maximum, lanes.maximum[0], lanes.maximum[1]});
+    }
     if (count_ > 1) result.standardDeviation = std::sqrt(squaredDeviations_ / static_cast<double>(count_ - 1));
     return result;
   }
 
  private:
-  static constexpr std::size_t kBlock = 32;
+  static constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  static constexpr LaneFigures<DoublePair> kNoLanes{{}, {}, {kInfinity, kInfinity}, {-kInfinity, -kInfinity}, {}, {}};
 
-  // Chan's merge of count, mean and squared deviations.
-  void Combine(std::int64_t count, double mean, double squaredDeviations) {
+  // Chan's merge of count, mean (as an offset from origin_) and squared
+  // deviations.
+  void Combine(std::int64_t count, double offsetMean, double squaredDeviations) {
     const double total = static_cast<double>(count_ + count);
-    const double delta = mean - mean_;
-    mean_ += delta * static_cast<double>(count) / total;
+    const double delta = offsetMean - offsetMean_;
+    offsetMean_ += delta * static_cast<double>(count) / total;
     squaredDeviations_ +=
         squaredDeviations + delta * delta * static_cast<double>(count_) * static_cast<double>(count) / total;
     count_ += count;
   }
 
-  std::array<double, kBlock> block_{};
-  std::size_t filled_ = 0;
+  std::array<LaneFigures<DoublePair>, 2> lanes_{kNoLanes, kNoLanes};
   std::int64_t count_ = 0;
-  CompensatedSum sum_;
-  double mean_ = 0;
+  double origin_ = 0;
+  double offsetMean_ = 0;
   double squaredDeviations_ = 0;
-  double minimum_ = std::numeric_limits<double>::infinity();
-  double maximum_ = -std::numeric_limits<double>::infinity();
   int decimals_ = 0;
 };
 
 // A group's and a unit's text; valid while the table stays.
 using CellKey = std::pair<std::string_view, std::string_view>;
+
+// Reads a column's codes for the visible rows: small plain values that a
+// loop keeps in registers, one kind for each place the codes come from.
+struct CodesByRow {
+  const RecordTable::TextCode* codes;
+  std::uint32_t At(std::size_t /*position*/, std::uint32_t row) const { return codes[row]; }
+};
+struct CodesByPosition {
+  const std::uint32_t* codes;
+  std::uint32_t At(std::size_t position, std::uint32_t /*row*/) const { return codes[position]; }
+};
+struct NoCodes {
+  std::uint32_t At(std::size_t /*position*/, std::uint32_t /*row*/) const { return 0; }
+};
+using CodeReader = std::variant<CodesByRow, CodesByPosition, NoCodes>;
 
 // A column's text as a code for each visible row: the table's own codes
 // where it keeps them, else codes made here from the text (a column with
@@ -162,10 +249,10 @@ class RowCodes {
   std::string_view Text(std::uint32_t code) const {
     return table_ != nullptr ? table_->CodeText(column_, static_cast<RecordTable::TextCode>(code)) : local_.Text(code);
   }
-  // The code of the row at this position of the visible rows.
-  std::uint32_t At(std::size_t position, std::uint32_t row) const {
-    if (tableCodes_ != nullptr) return (*tableCodes_)[row];
-    return byPosition_.empty() ? 0 : byPosition_[position];
+  CodeReader Reader() const {
+    if (tableCodes_ != nullptr) return CodesByRow{tableCodes_->data()};
+    if (!byPosition_.empty()) return CodesByPosition{byPosition_.data()};
+    return NoCodes{};
   }
 
  private:
@@ -188,18 +275,20 @@ class AccumulatorIndex {
     if (pairs <= kMostDensePairs) dense_.assign(pairs, kNone);
   }
 
-  // The accumulator's place for the pair; `create` makes one where none is.
-  template <class Create>
-  std::uint32_t Find(std::uint32_t group, std::uint32_t unit, Create&& create) {
+  // The accumulator's place for the pair; kNone before Insert.
+  std::uint32_t Find(std::uint32_t group, std::uint32_t unit) const {
+    const std::uint64_t pair = std::uint64_t{group} * units_ + unit;
+    if (!dense_.empty()) return dense_[pair];
+    const auto entry = sparse_.find(pair);
+    return entry == sparse_.end() ? kNone : entry->second;
+  }
+  void Insert(std::uint32_t group, std::uint32_t unit, std::uint32_t place) {
     const std::uint64_t pair = std::uint64_t{group} * units_ + unit;
     if (!dense_.empty()) {
-      std::uint32_t& place = dense_[pair];
-      if (place == kNone) place = create();
-      return place;
+      dense_[pair] = place;
+    } else {
+      sparse_.emplace(pair, place);
     }
-    const auto [entry, added] = sparse_.try_emplace(pair, kNone);
-    if (added) entry->second = create();
-    return entry->second;
   }
 
  private:
@@ -208,6 +297,87 @@ class AccumulatorIndex {
   std::uint64_t units_;
   std::vector<std::uint32_t> dense_;
   std::unordered_map<std::uint64_t, std::uint32_t> sparse_;
+};
+
+// The masses of every group and unit, each pair's in a block of its own
+// until the block is full and folded into the pair's figures. The counts
+// of the waiting masses are kept apart from the blocks, so that the counts
+// every row touches stay few and close together.
+class GroupedMasses {
+ public:
+  struct Entry {
+    std::uint32_t group;
+    std::uint32_t unit;
+    MassAccumulator accumulator;
+  };
+
+  GroupedMasses(std::uint32_t groups, std::uint32_t units) : index_(groups, units) {}
+
+  // The masses of the visible rows from position start to end; empty
+  // masses are left out.
+  //
+  // In two steps per stretch of rows: the pair's place of every mass, then
+  // the masses into their blocks. Done in one, each row's count would wait
+  // for the look-ups of the rows before it, lest it be one they change.
+  template <class GroupCodes, class UnitCodes>
+  void AddRows(const std::uint32_t* rowAt, const double* massOf, std::size_t start, std::size_t end, GroupCodes groupOf,
+               UnitCodes unitOf) {
+    for (std::size_t stretch = start; stretch < end; stretch += kStretch) {
+      const std::size_t stretchEnd = std::min(end, stretch + kStretch);
+      std::size_t found = 0;
+      for (std::size_t position = stretch; position < stretchEnd; ++position) {
+        const std::uint32_t row = rowAt[position];
+        const double mass = massOf[row];
+        if (std::isnan(mass)) continue;
+        places_[found] = PlaceOf(groupOf.At(position, row), unitOf.At(position, row));
+        masses_[found] = mass;
+        ++found;
+      }
+      for (std::size_t i = 0; i < found; ++i) {
+        const std::uint32_t place = places_[i];
+        double* const block = blocks_.data() + std::size_t{place} * kBlock;
+        std::uint32_t& waiting = waiting_[place];
+        block[waiting] = masses_[i];
+        if (++waiting == kBlock) {
+          entries_[place].accumulator.Fold(block, kBlock);
+          waiting = 0;
+        }
+      }
+    }
+  }
+
+  // Every pair's figures, with nothing left waiting.
+  std::vector<Entry>& Folded() {
+    for (std::size_t place = 0; place < entries_.size(); ++place) {
+      entries_[place].accumulator.Fold(blocks_.data() + place * kBlock, waiting_[place]);
+      waiting_[place] = 0;
+    }
+    return entries_;
+  }
+
+ private:
+  std::uint32_t PlaceOf(std::uint32_t group, std::uint32_t unit) {
+    const std::uint32_t place = index_.Find(group, unit);
+    return place != AccumulatorIndex::kNone ? place : NewPlace(group, unit);
+  }
+  std::uint32_t NewPlace(std::uint32_t group, std::uint32_t unit) {
+    const auto place = static_cast<std::uint32_t>(entries_.size());
+    index_.Insert(group, unit, place);
+    entries_.push_back({group, unit, MassAccumulator()});
+    waiting_.push_back(0);
+    blocks_.resize(blocks_.size() + kBlock);
+    return place;
+  }
+
+  // Rows taken in one step.
+  static constexpr std::size_t kStretch = 1024;
+
+  AccumulatorIndex index_;
+  std::array<std::uint32_t, kStretch> places_{};
+  std::array<double, kStretch> masses_{};
+  std::vector<Entry> entries_;
+  std::vector<std::uint32_t> waiting_;  // per entry
+  std::vector<double> blocks_;          // kBlock per entry
 };
 
 QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
@@ -233,30 +403,19 @@ std::optional<RecordStatistics> ComputeRecordStatistics(const RecordTable& table
 
   const RowCodes groupCodes(table, groupColumn, rows);
   const RowCodes unitCodes(table, unitColumn, rows);
-  AccumulatorIndex index(groupCodes.Count(), unitCodes.Count());
-  struct Entry {
-    std::uint32_t group;
-    std::uint32_t unit;
-    MassAccumulator accumulator;
-  };
-  std::vector<Entry> entries;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (i % kStopCheckRows == 0 && stop.load(std::memory_order_relaxed)) return std::nullopt;
-    const std::uint32_t row = rows[i];
-    const double mass = masses[row];
-    if (std::isnan(mass)) continue;
-    const std::uint32_t group = groupCodes.At(i, row);
-    const std::uint32_t unit = unitCodes.At(i, row);
-    const std::uint32_t place = index.Find(group, unit, [&] {
-      entries.push_back({group, unit, MassAccumulator()});
-      return static_cast<std::uint32_t>(entries.size() - 1);
-    });
-    entries[place].accumulator.Add(mass);
+  GroupedMasses grouped(groupCodes.Count(), unitCodes.Count());
+  const CodeReader groupOf = groupCodes.Reader();
+  const CodeReader unitOf = unitCodes.Reader();
+  for (std::size_t start = 0; start < rows.size(); start += kStopCheckRows) {
+    if (stop.load(std::memory_order_relaxed)) return std::nullopt;
+    const std::size_t end = std::min(rows.size(), start + kStopCheckRows);
+    std::visit([&](auto groups, auto units) { grouped.AddRows(rows.data(), masses.data(), start, end, groups, units); },
+               groupOf, unitOf);
   }
+  std::vector<GroupedMasses::Entry>& entries = grouped.Folded();
   std::vector<std::pair<CellKey, MassAccumulator*>> accumulators;
   accumulators.reserve(entries.size());
-  for (Entry& entry : entries) {
-    entry.accumulator.Flush();
+  for (GroupedMasses::Entry& entry : entries) {
     accumulators.push_back({{groupCodes.Text(entry.group), unitCodes.Text(entry.unit)}, &entry.accumulator});
   }
 
