@@ -13,7 +13,7 @@ ChartThinner::ChartThinner(std::int64_t from, std::int64_t to, int columns) : fr
   // overflow 64 bits.
   const double span = static_cast<double>(to - from) + 1;
   scale_ = static_cast<double>(columns) / span;
-  lastColumn_ = static_cast<std::size_t>(columns - 1);
+  lastColumn_ = columns - 1;
 }
 
 std::vector<ChartPoint> DecimateChart(std::span<const ChartPoint> points, std::int64_t from, std::int64_t to,

@@ -38,8 +38,10 @@ class ChartThinner {
 
   void Add(std::size_t at, std::int64_t moment, double net) {
     if (moment < from_ || moment > to_) return;
-    const auto column = std::min(lastColumn_, static_cast<std::size_t>(static_cast<double>(moment - from_) * scale_));
-    PixelColumn& pixel = pixels_[column];
+    // Through a signed number: one instruction, where an unsigned one takes
+    // a test and two paths; the share is never negative.
+    const std::int64_t share = static_cast<std::int64_t>(static_cast<double>(moment - from_) * scale_);
+    PixelColumn& pixel = pixels_[static_cast<std::size_t>(std::min(lastColumn_, share))];
     if (pixel.first == PixelColumn::kNone) {
       pixel = {at, at, at, at, moment, moment, net, net};
       return;
@@ -100,7 +102,7 @@ class ChartThinner {
   std::int64_t from_;
   std::int64_t to_;
   double scale_ = 0;
-  std::size_t lastColumn_ = 0;
+  std::int64_t lastColumn_ = 0;
   std::vector<PixelColumn> pixels_;
 };
 
