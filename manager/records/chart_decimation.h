@@ -37,30 +37,26 @@ class ChartThinner {
   ChartThinner(std::int64_t from, std::int64_t to, int columns);
 
   void Add(std::size_t at, std::int64_t moment, double net) {
-    if (moment < from_ || moment > to_) return;
-    // Through a signed number: one instruction, where an unsigned one takes
-    // a test and two paths; the share is never negative.
-    const std::int64_t share = static_cast<std::int64_t>(static_cast<double>(moment - from_) * scale_);
-    PixelColumn& pixel = pixels_[static_cast<std::size_t>(std::min(lastColumn_, share))];
-    if (pixel.first == PixelColumn::kNone) {
-      pixel = {at, at, at, at, moment, moment, net, net};
-      return;
-    }
-    if (moment < pixel.firstMoment) {
-      pixel.first = at;
-      pixel.firstMoment = moment;
-    }
-    if (moment >= pixel.lastMoment) {
-      pixel.last = at;
-      pixel.lastMoment = moment;
-    }
-    if (net < pixel.lowestNet) {
-      pixel.lowest = at;
-      pixel.lowestNet = net;
-    }
-    if (net > pixel.highestNet) {
-      pixel.highest = at;
-      pixel.highestNet = net;
+    if (InRange(moment)) pixels_[ColumnOf(moment)].Take(at, moment, net);
+  }
+
+  // Add for every point of the arrays in turn. A run of points in one pixel
+  // column, as points in order of time come, is taken into a copy of the
+  // column kept at hand, not into the column in memory point by point.
+  void AddPoints(const std::uint32_t* positions, const std::int64_t* moments, const double* nets, std::size_t count) {
+    std::size_t i = 0;
+    while (i < count) {
+      if (!InRange(moments[i])) {
+        ++i;
+        continue;
+      }
+      const std::size_t column = ColumnOf(moments[i]);
+      PixelColumn pixel = pixels_[column];
+      do {
+        pixel.Take(positions[i], moments[i], nets[i]);
+        ++i;
+      } while (i < count && InRange(moments[i]) && ColumnOf(moments[i]) == column);
+      pixels_[column] = pixel;
     }
   }
 
@@ -97,7 +93,39 @@ class ChartThinner {
     std::int64_t lastMoment = 0;
     double lowestNet = 0;
     double highestNet = 0;
+
+    void Take(std::size_t at, std::int64_t moment, double net) {
+      if (first == kNone) {
+        *this = {at, at, at, at, moment, moment, net, net};
+        return;
+      }
+      if (moment < firstMoment) {
+        first = at;
+        firstMoment = moment;
+      }
+      if (moment >= lastMoment) {
+        last = at;
+        lastMoment = moment;
+      }
+      if (net < lowestNet) {
+        lowest = at;
+        lowestNet = net;
+      }
+      if (net > highestNet) {
+        highest = at;
+        highestNet = net;
+      }
+    }
   };
+
+  bool InRange(std::int64_t moment) const { return moment >= from_ && moment <= to_; }
+  // The moment's share of the range, scaled to the columns: through a
+  // signed number, one instruction where an unsigned one takes a test and
+  // two paths; the share is never negative.
+  std::size_t ColumnOf(std::int64_t moment) const {
+    const auto share = static_cast<std::int64_t>(static_cast<double>(moment - from_) * scale_);
+    return static_cast<std::size_t>(std::min(lastColumn_, share));
+  }
 
   std::int64_t from_;
   std::int64_t to_;

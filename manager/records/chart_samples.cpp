@@ -1,7 +1,9 @@
 #include "chart_samples.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -12,33 +14,6 @@
 
 namespace {
 
-// The visible rows of one unit: how many, and of those with a moment and a
-// mass how many, the earliest and the latest.
-struct UnitTally {
-  std::size_t rows = 0;
-  std::size_t pointRows = 0;
-  std::int64_t earliest = std::numeric_limits<std::int64_t>::max();
-  std::int64_t latest = std::numeric_limits<std::int64_t>::min();
-
-  void Merge(const UnitTally& other) {
-    rows += other.rows;
-    pointRows += other.pointRows;
-    earliest = std::min(earliest, other.earliest);
-    latest = std::max(latest, other.latest);
-  }
-};
-
-// The visible rows of one unit, by the unit column's codes.
-struct UnitRows {
-  std::string_view unit;  // UTF-8
-  UnitTally tally;
-};
-
-// Rows in turn go to this many tallies per unit, added up at the end: rows
-// of one unit that follow each other then do not wait for each other's
-// counts.
-constexpr std::size_t kTallyLanes = 4;
-
 bool IsColumnOf(const RecordTable& table, int column, ColumnType type) {
   return column >= 0 && column < table.ColumnCount() && table.Columns()[static_cast<std::size_t>(column)].type == type;
 }
@@ -47,8 +22,153 @@ bool IsColumnOf(const RecordTable& table, int column, ColumnType type) {
 constexpr std::size_t kStopCheckRows = 16'384;
 // A chart over a single moment still needs a width: an hour each side.
 constexpr std::int64_t kLoneMomentMargin = 3'600'000;
+// Rows in turn go to this many counts per unit, added up at the end: rows
+// of one unit that follow each other then do not wait for each other's
+// counts.
+constexpr std::size_t kCountLanes = 4;
 
 QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// The columns as plain arrays, read by the visible rows.
+struct ChartRows {
+  const std::uint32_t* rowAt;  // the visible rows
+  std::size_t count;
+  const std::int64_t* momentOf;
+  const double* netOf;
+  const RecordTable::TextCode* codeOf;  // null: no unit column, every row code 0 (never for no rows)
+
+  std::uint32_t CodeOf(std::uint32_t row) const { return codeOf == nullptr ? 0 : codeOf[row]; }
+  // A row of the unit with both a date and time and a net mass.
+  bool IsPoint(std::uint32_t row, std::uint32_t unit) const {
+    return (CodeOf(row) == unit) & (momentOf[row] != RecordTable::kNullInteger) & !std::isnan(netOf[row]);
+  }
+};
+
+// Eight codes side by side: one instruction compares all eight where the
+// processor can (GCC's and Clang's vector extension).
+using CodeOctet = RecordTable::TextCode __attribute__((vector_size(8 * sizeof(RecordTable::TextCode))));
+// Units counted eight rows at a time at most; more are counted row by row.
+constexpr std::size_t kMostOctetUnits = 16;
+
+// Adds how often each code comes among codes to counts.
+void CountCodes(const RecordTable::TextCode* codes, std::size_t count, std::vector<std::size_t>& counts) {
+  std::size_t at = 0;
+  if (counts.size() <= kMostOctetUnits) {
+    // Every unit's count in eight parts, one per place of the octet; each
+    // part grows at most once per octet, so a stretch never overflows it.
+    std::array<CodeOctet, kMostOctetUnits> parts{};
+    for (; at + 8 <= count; at += 8) {
+      CodeOctet octet;
+      std::memcpy(&octet, codes + at, sizeof octet);
+      for (std::size_t unit = 0; unit < counts.size(); ++unit) {
+        // A match is all ones, minus one.
+        parts[unit] -= reinterpret_cast<CodeOctet>(octet == static_cast<RecordTable::TextCode>(unit));
+      }
+    }
+    for (std::size_t unit = 0; unit < counts.size(); ++unit) {
+      for (std::size_t place = 0; place < 8; ++place) counts[unit] += parts[unit][place];
+    }
+  }
+  for (; at < count; ++at) ++counts[codes[at]];
+}
+
+// The visible rows of every unit code; nothing when stopped.
+std::optional<std::vector<std::size_t>> CountUnitRows(const ChartRows& rows, std::size_t units, bool everyRow,
+                                                      const std::atomic<bool>& stop) {
+  std::vector<std::size_t> counts(units);
+  if (rows.codeOf == nullptr) {
+    counts[0] = rows.count;
+    return counts;
+  }
+  // Every row visible, in whatever order: the codes are counted as stored.
+  if (everyRow) {
+    for (std::size_t start = 0; start < rows.count; start += kStopCheckRows) {
+      if (stop.load(std::memory_order_relaxed)) return std::nullopt;
+      CountCodes(rows.codeOf + start, std::min(kStopCheckRows, rows.count - start), counts);
+    }
+    return counts;
+  }
+  std::vector<std::size_t> lanes(units * kCountLanes);
+  for (std::size_t start = 0; start < rows.count; start += kStopCheckRows) {
+    if (stop.load(std::memory_order_relaxed)) return std::nullopt;
+    const std::size_t end = std::min(rows.count, start + kStopCheckRows);
+    for (std::size_t at = start; at < end; ++at) ++lanes[rows.codeOf[rows.rowAt[at]] * kCountLanes + at % kCountLanes];
+  }
+  for (std::size_t unit = 0; unit < units; ++unit) {
+    for (std::size_t lane = 0; lane < kCountLanes; ++lane) counts[unit] += lanes[unit * kCountLanes + lane];
+  }
+  return counts;
+}
+
+// The unit's points: how many, the earliest and the latest moment.
+struct PointSpan {
+  std::size_t count = 0;
+  std::int64_t earliest = std::numeric_limits<std::int64_t>::max();
+  std::int64_t latest = std::numeric_limits<std::int64_t>::min();
+  friend bool operator==(const PointSpan&, const PointSpan&) = default;
+};
+
+// The range a chart of these points spans, both ends included.
+ChartRange RangeOf(const PointSpan& points) {
+  if (points.earliest == points.latest) {
+    return {points.earliest - kLoneMomentMargin, points.latest + kLoneMomentMargin};
+  }
+  return {points.earliest, points.latest};
+}
+
+// The earliest and latest moment of the unit's first and last point among
+// the visible rows: its whole span wherever the rows are in order of time,
+// which they mostly are. Count 0 where the unit has no point.
+PointSpan SpanOfEnds(const ChartRows& rows, std::uint32_t unit) {
+  PointSpan ends;
+  std::size_t first = 0;
+  while (first < rows.count && !rows.IsPoint(rows.rowAt[first], unit)) ++first;
+  if (first == rows.count) return ends;
+  std::size_t last = rows.count - 1;
+  while (!rows.IsPoint(rows.rowAt[last], unit)) --last;
+  const std::int64_t firstMoment = rows.momentOf[rows.rowAt[first]];
+  const std::int64_t lastMoment = rows.momentOf[rows.rowAt[last]];
+  ends.count = first == last ? 1 : 2;
+  ends.earliest = std::min(firstMoment, lastMoment);
+  ends.latest = std::max(firstMoment, lastMoment);
+  return ends;
+}
+
+// Feeds the unit's points to the thinner, in the order of the visible rows,
+// and gives their span; nothing when stopped. A stretch of rows is first
+// sifted without a branch into the points' positions, moments and masses,
+// then only those are thinned: the rows of other units come in no order a
+// branch could guess.
+std::optional<PointSpan> ThinPoints(const ChartRows& rows, std::uint32_t unit, ChartThinner& thinner,
+                                    const std::atomic<bool>& stop) {
+  // Rows sifted at once: what they leave fits in the nearest cache.
+  constexpr std::size_t kStretch = 1024;
+  std::array<std::uint32_t, kStretch> positions;
+  std::array<std::int64_t, kStretch> moments;
+  std::array<double, kStretch> nets;
+  PointSpan span;
+  for (std::size_t start = 0; start < rows.count; start += kStretch) {
+    if (start % kStopCheckRows == 0 && stop.load(std::memory_order_relaxed)) return std::nullopt;
+    const std::size_t end = std::min(rows.count, start + kStretch);
+    std::size_t found = 0;
+    for (std::size_t at = start; at < end; ++at) {
+      const std::uint32_t row = rows.rowAt[at];
+      const std::int64_t moment = rows.momentOf[row];
+      const double net = rows.netOf[row];
+      positions[found] = static_cast<std::uint32_t>(at);
+      moments[found] = moment;
+      nets[found] = net;
+      found += (rows.CodeOf(row) == unit) & (moment != RecordTable::kNullInteger) & !std::isnan(net) ? 1 : 0;
+    }
+    span.count += found;
+    for (std::size_t i = 0; i < found; ++i) {
+      span.earliest = std::min(span.earliest, moments[i]);
+      span.latest = std::max(span.latest, moments[i]);
+    }
+    thinner.AddPoints(positions.data(), moments.data(), nets.data(), found);
+  }
+  return span;
+}
 
 }  // namespace
 
@@ -63,112 +183,73 @@ std::optional<ChartSamples> ThinnedChartSamples(const RecordTable& table, const 
       (columns.unit >= 0 && !IsColumnOf(table, columns.unit, ColumnType::Text16))) {
     return samples;
   }
-  const std::vector<std::uint32_t>& rows = table.VisibleRows();
-  const std::vector<std::int64_t>& moments = table.Integers(columns.moment);
-  const std::vector<double>& nets = table.Doubles(columns.net);
   // Without a unit column every row counts under the empty unit, code 0.
   const std::vector<RecordTable::TextCode>* codes = columns.unit < 0 ? nullptr : table.Codes(columns.unit);
   // Units by the ten thousand are no chart's business; drawn as none.
   if (columns.unit >= 0 && codes == nullptr) return samples;
-  const std::uint32_t* const rowAt = rows.data();
-  const std::int64_t* const momentOf = moments.data();
-  const double* const netOf = nets.data();
-  const RecordTable::TextCode* const codeData = codes == nullptr ? nullptr : codes->data();
-  const auto codeOf = [codeData](std::uint32_t row) -> std::uint32_t {
-    return codeData == nullptr ? 0 : codeData[row];
-  };
+  const std::vector<std::uint32_t>& visible = table.VisibleRows();
+  if (visible.empty()) return samples;
+  const ChartRows rows{visible.data(), visible.size(), table.Integers(columns.moment).data(),
+                       table.Doubles(columns.net).data(), codes == nullptr ? nullptr : codes->data()};
 
-  // First pass: the units, their rows and their range.
-  std::vector<UnitRows> units(codes == nullptr ? 1 : table.CodeCount(columns.unit));
+  // The units present, in code point order, and the one drawn.
+  std::vector<std::string_view> unitTexts(codes == nullptr ? 1 : table.CodeCount(columns.unit));
   if (codes != nullptr) {
-    for (std::uint32_t code = 0; code < units.size(); ++code) {
-      units[code].unit = table.CodeText(columns.unit, static_cast<RecordTable::TextCode>(code));
+    for (std::uint32_t code = 0; code < unitTexts.size(); ++code) {
+      unitTexts[code] = table.CodeText(columns.unit, static_cast<RecordTable::TextCode>(code));
     }
   }
-  std::vector<UnitTally> tallies(units.size() * kTallyLanes);
-  for (std::size_t start = 0; start < rows.size(); start += kStopCheckRows) {
-    if (stop.load(std::memory_order_relaxed)) return std::nullopt;
-    const std::size_t end = std::min(rows.size(), start + kStopCheckRows);
-    for (std::size_t at = start; at < end; ++at) {
-      const std::uint32_t row = rowAt[at];
-      UnitTally& tally = tallies[codeOf(row) * kTallyLanes + at % kTallyLanes];
-      ++tally.rows;
-      const std::int64_t moment = momentOf[row];
-      if (moment == RecordTable::kNullInteger || std::isnan(netOf[row])) continue;
-      ++tally.pointRows;
-      tally.earliest = std::min(tally.earliest, moment);
-      tally.latest = std::max(tally.latest, moment);
-    }
-  }
-  for (std::size_t code = 0; code < units.size(); ++code) {
-    for (std::size_t lane = 0; lane < kTallyLanes; ++lane) units[code].tally.Merge(tallies[code * kTallyLanes + lane]);
-  }
-  // The units present, in code point order.
+  const bool everyRow = visible.size() == table.RowCount() && codes != nullptr && codes->size() == visible.size();
+  const std::optional<std::vector<std::size_t>> unitRows = CountUnitRows(rows, unitTexts.size(), everyRow, stop);
+  if (!unitRows) return std::nullopt;
   std::vector<std::uint32_t> order;
-  for (std::uint32_t code = 0; code < units.size(); ++code) {
-    if (units[code].tally.rows > 0) order.push_back(code);
+  for (std::uint32_t code = 0; code < unitTexts.size(); ++code) {
+    if ((*unitRows)[code] > 0) order.push_back(code);
   }
   std::sort(order.begin(), order.end(),
-            [&](std::uint32_t left, std::uint32_t right) { return units[left].unit < units[right].unit; });
+            [&](std::uint32_t left, std::uint32_t right) { return unitTexts[left] < unitTexts[right]; });
   const std::string wanted = wantedUnit.toStdString();
   const auto drawn =
       wantedUnit.isEmpty()
-          ? std::max_element(order.begin(), order.end(),
-                             [&](std::uint32_t left, std::uint32_t right) {
-                               return units[left].tally.rows < units[right].tally.rows;
-                             })
-          : std::find_if(order.begin(), order.end(), [&](std::uint32_t known) { return units[known].unit == wanted; });
+          ? std::max_element(
+                order.begin(), order.end(),
+                [&](std::uint32_t left, std::uint32_t right) { return (*unitRows)[left] < (*unitRows)[right]; })
+          : std::find_if(order.begin(), order.end(), [&](std::uint32_t known) { return unitTexts[known] == wanted; });
   for (auto unit = order.begin(); unit != order.end(); ++unit) {
     if (unit == drawn) continue;
-    samples.otherUnitRows += units[*unit].tally.rows;
-    samples.otherUnits << FromUtf8(units[*unit].unit);
+    samples.otherUnitRows += (*unitRows)[*unit];
+    samples.otherUnits << FromUtf8(unitTexts[*unit]);
   }
   if (drawn == order.end()) return samples;
   const std::uint32_t drawnUnit = *drawn;
-  const UnitTally& unit = units[drawnUnit].tally;
-  samples.unit = FromUtf8(units[drawnUnit].unit);
-  if (unit.pointRows == 0) return samples;
-  samples.pointRows = unit.pointRows;
-  samples.earliest = unit.earliest;
-  samples.latest = unit.latest;
-  if (range) {
-    samples.from = range->from;
-    samples.to = range->to;
-  } else if (unit.earliest == unit.latest) {
-    samples.from = unit.earliest - kLoneMomentMargin;
-    samples.to = unit.latest + kLoneMomentMargin;
-  } else {
-    samples.from = unit.earliest;
-    samples.to = unit.latest;
-  }
+  samples.unit = FromUtf8(unitTexts[drawnUnit]);
 
-  // Second pass: the drawn unit's rows thinned to the pixel columns. A
-  // stretch of rows is first sifted without a branch into the positions
-  // that are drawn, then only those are thinned: the rows of other units
-  // come in no order a branch could guess.
-  const std::int64_t from = samples.from;
-  const std::int64_t to = samples.to;
-  ChartThinner thinner(from, to, pixelColumns);
-  std::vector<std::uint32_t> drawnPositions(std::min(rows.size(), kStopCheckRows));
-  for (std::size_t start = 0; start < rows.size(); start += kStopCheckRows) {
-    if (stop.load(std::memory_order_relaxed)) return std::nullopt;
-    const std::size_t end = std::min(rows.size(), start + kStopCheckRows);
-    std::size_t drawnCount = 0;
-    for (std::size_t at = start; at < end; ++at) {
-      const std::uint32_t row = rowAt[at];
-      const std::int64_t moment = momentOf[row];
-      const bool drawnRow = (codeOf(row) == drawnUnit) & (moment != RecordTable::kNullInteger) & (moment >= from) &
-                            (moment <= to) & !std::isnan(netOf[row]);
-      drawnPositions[drawnCount] = static_cast<std::uint32_t>(at);
-      drawnCount += drawnRow ? 1 : 0;
-    }
-    for (std::size_t kept = 0; kept < drawnCount; ++kept) {
-      const std::uint32_t at = drawnPositions[kept];
-      const std::uint32_t row = rowAt[at];
-      thinner.Add(at, momentOf[row], netOf[row]);
-    }
+  // The points thinned in one pass over the rows. Without a range asked
+  // for, the range is the points' own span, known only after that pass: the
+  // pass takes the span of the unit's first and last point, and is made
+  // again in the rare case that the whole span differs.
+  const PointSpan ends = SpanOfEnds(rows, drawnUnit);
+  if (ends.count == 0) return samples;
+  const ChartRange thinned = range ? *range : RangeOf(ends);
+  ChartThinner thinner(thinned.from, thinned.to, pixelColumns);
+  const std::optional<PointSpan> points = ThinPoints(rows, drawnUnit, thinner, stop);
+  if (!points) return std::nullopt;
+  samples.pointRows = points->count;
+  samples.earliest = points->earliest;
+  samples.latest = points->latest;
+  samples.from = thinned.from;
+  samples.to = thinned.to;
+  if (!range && (points->earliest != ends.earliest || points->latest != ends.latest)) {
+    const ChartRange whole = RangeOf(*points);
+    samples.from = whole.from;
+    samples.to = whole.to;
+    thinner = ChartThinner(whole.from, whole.to, pixelColumns);
+    if (!ThinPoints(rows, drawnUnit, thinner, stop)) return std::nullopt;
   }
-  samples.points = thinner.Points([&](std::size_t at) { return ChartPoint{moments[rows[at]], nets[rows[at]]}; });
+  samples.points = thinner.Points([&](std::size_t at) {
+    const std::uint32_t row = rows.rowAt[at];
+    return ChartPoint{rows.momentOf[row], rows.netOf[row]};
+  });
   return samples;
 }
 

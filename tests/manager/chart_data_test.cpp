@@ -14,6 +14,7 @@
 
 #include "chart_decimation.h"
 #include "chart_samples.h"
+#include "record_sort.h"
 #include "record_table.h"
 
 namespace {
@@ -319,6 +320,115 @@ TEST_F(ChartFromTableTest, ColumnsOfAnotherShapeDrawNothing) {
     EXPECT_TRUE(samples->points.empty());
   }
 }
+
+// Rows in the orders a table shows them: the drawn unit is the one with
+// the most visible rows, and its points are what thinning a copy of them
+// keeps, however the rows lie and however many units there are.
+struct RowOrderCase {
+  std::string name;
+  bool timeOrder;  // else a random order of time
+  bool newestFirst;
+  int units;
+  QString filter;
+  SortOrder netOrder;  // the rows shown by net mass, else as listed
+};
+
+void PrintTo(const RowOrderCase& c, std::ostream* out) { *out << c.name; }
+
+class ChartRowOrderTest : public ::testing::TestWithParam<RowOrderCase> {
+ protected:
+  static constexpr int kPixels = 400;
+  static constexpr int kRows = 12'000;
+
+  ChartRowOrderTest() {
+    const RowOrderCase& c = GetParam();
+    table.DefineColumns(
+        {{"Date_Time", ColumnType::DateTime}, {"Net", ColumnType::Double}, {"Unit", ColumnType::Text16}});
+    table.Activate();
+    std::mt19937 random(11);
+    for (int row = 0; row < kRows; ++row) {
+      const int step = c.newestFirst ? kRows - row : row;
+      const std::int64_t moment =
+          c.timeOrder ? kStart + step * 60'000LL + random() % 50'000 : kStart + random() % 86'400'000;
+      table.BeginRow();
+      // Some rows lack a moment or a mass, the first and the last among them.
+      if (row % 97 != 0) table.SetCell(0, CellValue::Moment(moment), kPolish);
+      if (random() % 40 != 0 && row != kRows - 1) {
+        table.SetCell(1, CellValue::Real(static_cast<double>(random() % 10'000) / 10, 1), kPolish);
+      }
+      // The units' shares differ, the first unit's the most.
+      const auto unit = static_cast<int>(random() % (c.units * 2)) % (c.units + 1) % c.units;
+      table.SetCell(2, CellValue::Text("u" + std::to_string(unit)), kPolish);
+      table.PostRow();
+    }
+    table.SetFilter(c.filter, !c.filter.isEmpty(), kPolish);
+    table.SortBy(c.netOrder == SortOrder::Listing ? -1 : 1, c.netOrder);
+    table.Refilter();
+  }
+
+  // The unit with the most visible rows, the first in code point order
+  // among equals.
+  std::string MostRowsUnit() const {
+    std::map<std::string, std::size_t> rows;
+    for (const std::uint32_t row : table.VisibleRows()) ++rows[std::string(table.TextAt(row, 2))];
+    auto most = rows.begin();
+    for (auto unit = rows.begin(); unit != rows.end(); ++unit) {
+      if (unit->second > most->second) most = unit;
+    }
+    return most->first;
+  }
+
+  // The unit's points copied out of the table, in the visible rows' order.
+  std::vector<ChartPoint> PointsOf(const std::string& unit) const {
+    std::vector<ChartPoint> points;
+    for (const std::uint32_t row : table.VisibleRows()) {
+      if (table.TextAt(row, 2) == unit && table.IntegerAt(row, 0) != RecordTable::kNullInteger &&
+          !std::isnan(table.DoubleAt(row, 1))) {
+        points.push_back({table.IntegerAt(row, 0), table.DoubleAt(row, 1)});
+      }
+    }
+    return points;
+  }
+
+  static constexpr std::int64_t kStart = 2'460'000LL * LocalMoment::kMsecsPerDay;
+  RecordTable table;
+};
+
+TEST_P(ChartRowOrderTest, DrawsTheUnitWithTheMostRowsAsThinningACopyDoes) {
+  const std::string unit = MostRowsUnit();
+  const std::vector<ChartPoint> points = PointsOf(unit);
+  ASSERT_FALSE(points.empty());
+  const auto [earliest, latest] = std::minmax_element(
+      points.begin(), points.end(), [](const ChartPoint& a, const ChartPoint& b) { return a.moment < b.moment; });
+  const std::int64_t from = earliest->moment;
+  const std::int64_t to = latest->moment;
+  const std::atomic<bool> never{false};
+  const std::optional<ChartSamples> samples = ThinnedChartSamples(table, {0, 1, 2}, {}, std::nullopt, kPixels, never);
+  ASSERT_TRUE(samples.has_value());
+  EXPECT_EQ(samples->unit.toStdString(), unit);
+  EXPECT_EQ(samples->pointRows, points.size());
+  EXPECT_EQ(samples->earliest, from);
+  EXPECT_EQ(samples->latest, to);
+  EXPECT_EQ(samples->from, from);
+  EXPECT_EQ(samples->to, to);
+  const auto unitRows = std::count_if(table.VisibleRows().begin(), table.VisibleRows().end(),
+                                      [&](std::uint32_t row) { return table.TextAt(row, 2) == unit; });
+  EXPECT_EQ(samples->otherUnitRows + static_cast<std::size_t>(unitRows), table.VisibleRows().size());
+  EXPECT_EQ(samples->points, DecimateChart(points, from, to, kPixels));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, ChartRowOrderTest,
+    ::testing::Values(RowOrderCase{"OldestFirst", true, false, 3, "", SortOrder::Listing},
+                      RowOrderCase{"NewestFirst", true, true, 3, "", SortOrder::Listing},
+                      RowOrderCase{"NewestFirstFiltered", true, true, 3, "Net>=300,000000", SortOrder::Listing},
+                      RowOrderCase{"RandomTimes", false, false, 3, "", SortOrder::Listing},
+                      RowOrderCase{"ByNetMass", true, false, 3, "", SortOrder::Descending},
+                      RowOrderCase{"ByNetMassFiltered", true, false, 3, "Net<=700,000000", SortOrder::Ascending},
+                      RowOrderCase{"OneUnit", true, false, 1, "", SortOrder::Listing},
+                      RowOrderCase{"TwentyUnits", true, true, 20, "", SortOrder::Listing},
+                      RowOrderCase{"TwentyUnitsFiltered", false, false, 20, "Net>=100,000000", SortOrder::Listing}),
+    [](const ::testing::TestParamInfo<RowOrderCase>& c) { return c.param.name; });
 
 struct BandCase {
   std::string name;
