@@ -65,10 +65,10 @@ struct StatisticsCase {
 
 void PrintTo(const StatisticsCase& c, std::ostream* out) { *out << c.name; }
 
-// 1, 2, ..., count kilograms of product A.
-std::vector<Row> OneToCount(int count) {
+// base + 1, base + 2, ..., base + count kilograms of product A.
+std::vector<Row> OneToCount(int count, double base = 0) {
   std::vector<Row> rows;
-  for (int mass = 1; mass <= count; ++mass) rows.push_back({static_cast<double>(mass), "kg", "A", "U1"});
+  for (int mass = 1; mass <= count; ++mass) rows.push_back({base + mass, "kg", "A", "U1"});
   return rows;
 }
 
@@ -188,6 +188,21 @@ INSTANTIATE_TEST_SUITE_P(
                        StatisticsGrouping::Product,
                        {{"kg", "", 100, 5050, 50.5, 1, 100, std::sqrt(100.0 * 101 / 12), 0}},
                        {{"kg", "A", 100, 5050, 50.5, 1, 100, std::sqrt(100.0 * 101 / 12), 0}}},
+        // Many blocks of masses, the last one part full.
+        StatisticsCase{"ThousandMasses",
+                       OneToCount(1000),
+                       "",
+                       StatisticsGrouping::Product,
+                       {{"kg", "", 1000, 500500, 500.5, 1, 1000, std::sqrt(1000.0 * 1001 / 12), 0}},
+                       {{"kg", "A", 1000, 500500, 500.5, 1, 1000, std::sqrt(1000.0 * 1001 / 12), 0}}},
+        // The same spread behind a large common part, over many blocks.
+        StatisticsCase{
+            "ThousandMassesBehindALargeCommonPart",
+            OneToCount(1000, 1e9),
+            "",
+            StatisticsGrouping::Product,
+            {{"kg", "", 1000, 1e12 + 500500, 1e9 + 500.5, 1e9 + 1, 1e9 + 1000, std::sqrt(1000.0 * 1001 / 12), 0}},
+            {{"kg", "A", 1000, 1e12 + 500500, 1e9 + 500.5, 1e9 + 1, 1e9 + 1000, std::sqrt(1000.0 * 1001 / 12), 0}}},
         // Per product: B 2 and 4 kg, A 1 kg and 300 g; units over all.
         StatisticsCase{
             "GroupedByProduct",
