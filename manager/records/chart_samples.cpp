@@ -39,8 +39,11 @@ struct ChartRows {
 
   std::uint32_t CodeOf(std::uint32_t row) const { return codeOf == nullptr ? 0 : codeOf[row]; }
   // A row of the unit with both a date and time and a net mass.
+  static bool IsPoint(std::uint32_t code, std::uint32_t unit, std::int64_t moment, double net) {
+    return (code == unit) & (moment != RecordTable::kNullInteger) & !std::isnan(net);
+  }
   bool IsPoint(std::uint32_t row, std::uint32_t unit) const {
-    return (CodeOf(row) == unit) & (momentOf[row] != RecordTable::kNullInteger) & !std::isnan(netOf[row]);
+    return IsPoint(CodeOf(row), unit, momentOf[row], netOf[row]);
   }
 };
 
@@ -158,7 +161,7 @@ std::optional<PointSpan> ThinPoints(const ChartRows& rows, std::uint32_t unit, C
       positions[found] = static_cast<std::uint32_t>(at);
       moments[found] = moment;
       nets[found] = net;
-      found += (rows.CodeOf(row) == unit) & (moment != RecordTable::kNullInteger) & !std::isnan(net) ? 1 : 0;
+      found += ChartRows::IsPoint(rows.CodeOf(row), unit, moment, net) ? 1 : 0;
     }
     span.count += found;
     for (std::size_t i = 0; i < found; ++i) {
