@@ -108,7 +108,6 @@ struct PointSpan {
   std::size_t count = 0;
   std::int64_t earliest = std::numeric_limits<std::int64_t>::max();
   std::int64_t latest = std::numeric_limits<std::int64_t>::min();
-  friend bool operator==(const PointSpan&, const PointSpan&) = default;
 };
 
 // The range a chart of these points spans, both ends included.
