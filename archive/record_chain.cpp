@@ -32,6 +32,13 @@ void AppendNumber(QByteArray& out, Number value) {
 
 QByteArray CanonicalText(const ArchiveRecord& record) {
   QByteArray out;
+  CanonicalTextInto(out, record);
+  return out;
+}
+
+void CanonicalTextInto(QByteArray& out, const ArchiveRecord& record) {
+  // Emptied, its memory kept for the next record.
+  out.resize(0);
   out.reserve(128);
   AppendNumber(out, static_cast<qlonglong>(record.recordNumber));
   out += '|';
@@ -54,7 +61,6 @@ QByteArray CanonicalText(const ArchiveRecord& record) {
   AppendNumber(out, record.decimals);
   out += '|';
   out += record.stable ? '1' : '0';
-  return out;
 }
 
 Sha256Digest ChainStart(const ScaleIdentity& scale) {
