@@ -56,8 +56,8 @@ size_t qHash(const RecordKey& key, size_t seed = 0) noexcept {
   return qHashMulti(seed, key.number, key.date, key.time);
 }
 
-// A content digest as a hash key. The digest covers the record's key too, so
-// the digest alone says whether a record is archived already.
+// A content digest. The digest covers the record's key too: two records of
+// one key with the same digest are the same record.
 struct DigestKey {
   Sha256Digest bytes;
   friend bool operator==(const DigestKey&, const DigestKey&) = default;
@@ -70,11 +70,37 @@ size_t qHash(const DigestKey& key, size_t seed = 0) noexcept {
   return hash ^ seed;
 }
 
-// What the scale's archive holds: the keys, to flag a conflict, and the
-// content digests, to skip a record already held.
-struct ArchivedRecords {
-  QSet<RecordKey> keys;
-  QSet<DigestKey> digests;
+// What the archive holds under one record key: the content digest of the
+// record archived first under it, if any.
+struct HeldUnderKey {
+  bool held = false;
+  DigestKey firstDigest{};
+};
+
+enum class Held { New, Known, Conflict };
+
+// What the scale's archive holds, one lookup per record: by key the first
+// content, and apart the contents of records that came back with other
+// content under a key already held, which are rare.
+class ArchivedRecords {
+ public:
+  explicit ArchivedRecords(qsizetype expected) { byKey_.reserve(expected); }
+
+  // Whether the archive held the record before; from now on it does.
+  Held Add(RecordKey key, const DigestKey& digest) {
+    HeldUnderKey& held = byKey_[std::move(key)];
+    if (!held.held) {
+      held = {true, digest};
+      return Held::New;
+    }
+    if (held.firstDigest == digest || laterDigests_.contains(digest)) return Held::Known;
+    laterDigests_.insert(digest);
+    return Held::Conflict;
+  }
+
+ private:
+  QHash<RecordKey, HeldUnderKey> byKey_;
+  QSet<DigestKey> laterDigests_;
 };
 
 ArchivedRecords RecordsOfScale(ArchiveDatabase& database, qlonglong scaleId, qsizetype expected) {
@@ -82,21 +108,12 @@ ArchivedRecords RecordsOfScale(ArchiveDatabase& database, qlonglong scaleId, qsi
       QStringLiteral("SELECT record_number, record_date, record_time, content_digest FROM records WHERE scale_id = ?"));
   query.addBindValue(scaleId);
   ArchiveDatabase::Run(query);
-  ArchivedRecords archived;
-  archived.keys.reserve(expected);
-  archived.digests.reserve(expected);
+  ArchivedRecords archived(expected);
   while (query.next()) {
-    archived.keys.insert({query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toString()});
-    archived.digests.insert({DigestOf(query.value(3).toByteArray())});
+    archived.Add({query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toString()},
+                 {DigestOf(query.value(3).toByteArray())});
   }
   return archived;
-}
-
-// Adds the key; false when it was there already.
-bool Inserted(QSet<RecordKey>& keys, RecordKey key) {
-  const qsizetype before = keys.size();
-  keys.insert(std::move(key));
-  return keys.size() != before;
 }
 
 qlonglong StartImport(ArchiveDatabase& database, qlonglong scaleId, const ReadToArchive& read) {
@@ -129,15 +146,16 @@ ImportCounts ArchiveRead(ArchiveDatabase& database, const ReadToArchive& read) {
   RecordRow row;
   row.scaleId = scale.id;
   row.importId = importId;
+  QByteArray canonical;
   for (const ArchiveRecord& record : read.records) {
-    const QByteArray canonical = CanonicalText(record);
+    CanonicalTextInto(canonical, record);
     const DigestKey digest{ContentDigest(canonical)};
-    if (archived.digests.contains(digest)) {
+    const Held held = archived.Add({record.recordNumber, record.date, record.time}, digest);
+    if (held == Held::Known) {
       ++counts.known;
       continue;
     }
-    archived.digests.insert(digest);
-    row.conflict = !Inserted(archived.keys, {record.recordNumber, record.date, record.time});
+    row.conflict = held == Held::Conflict;
     scale.lastLink = NextLink(scale.lastLink, canonical);
     row.position = ++scale.recordCount;
     row.record = &record;

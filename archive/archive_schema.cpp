@@ -118,5 +118,59 @@ std::vector<SchemaStep> SchemaSteps(SqlDialect dialect) {
         QStringLiteral("UPDATE scales SET last_link = %1").arg(unhex("last_link")),
     });
   }
+  // 3: the records kept in the order of their (scale, position) key instead
+  // of under a row number of their own: one b-tree fewer to grow with every
+  // record, the content key the only other one. Both keys stay unique in the
+  // database, which stations archiving the same scale at once rely on.
+  if (postgres) {
+    steps.push_back({
+        QStringLiteral("ALTER TABLE records DROP COLUMN id"),
+        // The first step's (scale_id, position) key got a name PostgreSQL chose.
+        QStringLiteral("DO $$ DECLARE key_name TEXT; BEGIN "
+                       "SELECT conname INTO STRICT key_name FROM pg_constraint "
+                       "WHERE conrelid = 'records'::regclass AND contype = 'u' AND cardinality(conkey) = 2; "
+                       "EXECUTE format('ALTER TABLE records DROP CONSTRAINT %I', key_name); END $$"),
+        QStringLiteral("ALTER TABLE records ADD CONSTRAINT records_pkey PRIMARY KEY (scale_id, position)"),
+    });
+  } else {
+    // The tables are copied under their own names, the scales' last link now
+    // declared as the bytes it holds. The old tables are renamed first, so
+    // that the references between them follow, and dropped children first.
+    const QString scaleColumns = QStringLiteral("id, scale_type, serial_number, record_count, last_link");
+    const QString importColumns = QStringLiteral(
+        "id, scale_id, imported_at, station, column_header, records_read, records_new, records_known, "
+        "records_conflicting");
+    const QString keptRecordColumns = QStringLiteral(
+        "scale_id, position, import_id, record_number, record_date, record_time, number, user_id, product_id, "
+        "net, gross, tare, unit, decimals, stable, conflict, content_digest, link");
+    steps.push_back({
+        QStringLiteral("ALTER TABLE records RENAME TO records_v2"),
+        QStringLiteral("ALTER TABLE imports RENAME TO imports_v2"),
+        QStringLiteral("ALTER TABLE scales RENAME TO scales_v2"),
+        QStringLiteral("CREATE TABLE scales (id INTEGER PRIMARY KEY, scale_type TEXT NOT NULL, "
+                       "serial_number BIGINT NOT NULL, record_count BIGINT NOT NULL, last_link BLOB NOT NULL, "
+                       "UNIQUE (scale_type, serial_number))"),
+        QStringLiteral("CREATE TABLE imports (id INTEGER PRIMARY KEY, scale_id BIGINT NOT NULL REFERENCES scales (id), "
+                       "imported_at TEXT NOT NULL, station TEXT NOT NULL, column_header TEXT NOT NULL, "
+                       "records_read BIGINT NOT NULL, records_new BIGINT NOT NULL, "
+                       "records_known BIGINT NOT NULL, records_conflicting BIGINT NOT NULL)"),
+        QStringLiteral("CREATE TABLE records (scale_id BIGINT NOT NULL REFERENCES scales (id), "
+                       "position BIGINT NOT NULL, import_id BIGINT NOT NULL REFERENCES imports (id), "
+                       "record_number BIGINT NOT NULL, record_date TEXT NOT NULL, record_time TEXT NOT NULL, "
+                       "number INTEGER NOT NULL, user_id TEXT NOT NULL, product_id TEXT NOT NULL, "
+                       "net DOUBLE PRECISION NOT NULL, gross DOUBLE PRECISION NOT NULL, "
+                       "tare DOUBLE PRECISION NOT NULL, unit INTEGER NOT NULL, decimals INTEGER NOT NULL, "
+                       "stable INTEGER NOT NULL, conflict INTEGER NOT NULL, content_digest BLOB NOT NULL, "
+                       "link BLOB NOT NULL, PRIMARY KEY (scale_id, position), "
+                       "UNIQUE (scale_id, record_number, content_digest)) WITHOUT ROWID"),
+        QStringLiteral("INSERT INTO scales (%1) SELECT %1 FROM scales_v2 ORDER BY id").arg(scaleColumns),
+        QStringLiteral("INSERT INTO imports (%1) SELECT %1 FROM imports_v2 ORDER BY id").arg(importColumns),
+        QStringLiteral("INSERT INTO records (%1) SELECT %1 FROM records_v2 ORDER BY scale_id, position")
+            .arg(keptRecordColumns),
+        QStringLiteral("DROP TABLE records_v2"),
+        QStringLiteral("DROP TABLE imports_v2"),
+        QStringLiteral("DROP TABLE scales_v2"),
+    });
+  }
   return steps;
 }

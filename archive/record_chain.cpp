@@ -5,56 +5,78 @@
 
 namespace {
 
-void AppendEscapedByte(QByteArray& out, char c) {
-  if (c == '\\' || c == '|') out += '\\';
-  out += c;
-}
+// At most three bytes of UTF-8 per UTF-16 unit, or two for an escaped one.
+constexpr qsizetype kMostBytesPerUnit = 3;
+// The longest number to_chars writes: a 64-bit integer or a float.
+constexpr qsizetype kMostNumberBytes = 32;
 
-// The text's UTF-8, escaped. Most texts are ASCII: their bytes are taken
-// straight from the UTF-16 without a converted copy.
-void AppendEscaped(QByteArray& out, QStringView text) {
+// Writes the text's UTF-8, escaped, at `out`; returns the end. Most texts are
+// ASCII: their bytes are taken straight from the UTF-16 without a converted
+// copy.
+char* PutEscaped(char* out, QStringView text) {
+  const auto put = [&out](char c) {
+    if (c == '\\' || c == '|') *out++ = '\\';
+    *out++ = c;
+  };
   const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
   if (ascii) {
-    for (const QChar c : text) AppendEscapedByte(out, static_cast<char>(c.unicode()));
-    return;
+    for (const QChar c : text) put(static_cast<char>(c.unicode()));
+    return out;
   }
-  for (const char c : text.toUtf8()) AppendEscapedByte(out, c);
+  for (const char c : text.toUtf8()) put(c);
+  return out;
 }
 
 template <class Number>
-void AppendNumber(QByteArray& out, Number value) {
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-  out.append(text, static_cast<qsizetype>(end - text));
+char* PutNumber(char* out, Number value) {
+  return std::to_chars(out, out + kMostNumberBytes, value).ptr;
+}
+
+void AppendEscaped(QByteArray& out, QStringView text) {
+  const qsizetype start = out.size();
+  out.resize(start + kMostBytesPerUnit * text.size());
+  out.resize(PutEscaped(out.data() + start, text) - out.constData());
 }
 
 }  // namespace
 
 QByteArray CanonicalText(const ArchiveRecord& record) {
   QByteArray out;
-  out.reserve(128);
-  AppendNumber(out, static_cast<qlonglong>(record.recordNumber));
-  out += '|';
-  AppendEscaped(out, record.date);
-  out += '|';
-  AppendEscaped(out, record.time);
-  out += '|';
-  AppendNumber(out, record.number);
-  out += '|';
-  AppendEscaped(out, record.userId);
-  out += '|';
-  AppendEscaped(out, record.productId);
-  for (const float mass : {record.net, record.gross, record.tare}) {
-    out += '|';
-    AppendNumber(out, mass);
-  }
-  out += '|';
-  AppendNumber(out, record.unit);
-  out += '|';
-  AppendNumber(out, record.decimals);
-  out += '|';
-  out += record.stable ? '1' : '0';
+  CanonicalTextInto(out, record);
   return out;
+}
+
+void CanonicalTextInto(QByteArray& out, const ArchiveRecord& record) {
+  // Written through a pointer into room for the longest text, then cut to
+  // its length: the buffer's memory is kept for the next record.
+  constexpr qsizetype kNumbers = 8;
+  constexpr qsizetype kSeparatorsAndStability = 12;
+  out.resize(kNumbers * kMostNumberBytes + kSeparatorsAndStability +
+             kMostBytesPerUnit *
+                 (record.date.size() + record.time.size() + record.userId.size() + record.productId.size()));
+  char* end = out.data();
+  end = PutNumber(end, static_cast<qlonglong>(record.recordNumber));
+  *end++ = '|';
+  end = PutEscaped(end, record.date);
+  *end++ = '|';
+  end = PutEscaped(end, record.time);
+  *end++ = '|';
+  end = PutNumber(end, record.number);
+  *end++ = '|';
+  end = PutEscaped(end, record.userId);
+  *end++ = '|';
+  end = PutEscaped(end, record.productId);
+  for (const float mass : {record.net, record.gross, record.tare}) {
+    *end++ = '|';
+    end = PutNumber(end, mass);
+  }
+  *end++ = '|';
+  end = PutNumber(end, record.unit);
+  *end++ = '|';
+  end = PutNumber(end, record.decimals);
+  *end++ = '|';
+  *end++ = record.stable ? '1' : '0';
+  out.resize(end - out.constData());
 }
 
 Sha256Digest ChainStart(const ScaleIdentity& scale) {

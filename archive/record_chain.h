@@ -15,6 +15,9 @@
 // escaped so that no two records share a text; masses in the shortest form
 // that reads back as the same float.
 QByteArray CanonicalText(const ArchiveRecord& record);
+// The same into `out`, replacing what it held: a loop over many records
+// reuses one buffer.
+void CanonicalTextInto(QByteArray& out, const ArchiveRecord& record);
 
 // The link before a scale's first record: the scale's identity hashed, so
 // that records moved to another scale break the chain too.

@@ -10,12 +10,27 @@
 
 namespace {
 
-// QString's UTF-16 as it is, for SQLite to convert; an empty field is an
-// empty text, never NULL.
-int BindText(sqlite3_stmt* statement, int place, const QString& text) {
-  static const char16_t kEmpty[] = u"";
-  const void* data = text.isNull() ? static_cast<const void*>(kEmpty) : static_cast<const void*>(text.utf16());
-  return sqlite3_bind_text16(statement, place, data, static_cast<int>(text.size() * 2), SQLITE_STATIC);
+// The text as UTF-8, the database's own encoding, so that SQLite stores the
+// bytes as they are instead of converting every field. Most texts are
+// ASCII: their bytes are taken straight from the UTF-16.
+void Utf8Into(std::string& out, QStringView text) {
+  out.resize(static_cast<std::size_t>(text.size()));
+  char* byte = out.data();
+  for (const QChar c : text) {
+    if (c.unicode() >= 0x80) {
+      const QByteArray utf8 = text.toUtf8();
+      out.assign(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+      return;
+    }
+    *byte++ = static_cast<char>(c.unicode());
+  }
+}
+
+// An empty field is an empty text, never NULL: the data of an empty
+// std::string is never null.
+int BindText(sqlite3_stmt* statement, int place, std::string& buffer, const QString& text) {
+  Utf8Into(buffer, text);
+  return sqlite3_bind_text(statement, place, buffer.data(), static_cast<int>(buffer.size()), SQLITE_STATIC);
 }
 
 int BindDigest(sqlite3_stmt* statement, int place, const Sha256Digest& digest) {
@@ -41,11 +56,11 @@ void SqliteRecordWriter::Add(const RecordRow& row) {
       sqlite3_bind_int64(insert_, ++place, row.position),
       sqlite3_bind_int64(insert_, ++place, row.importId),
       sqlite3_bind_int64(insert_, ++place, record.recordNumber),
-      BindText(insert_, ++place, record.date),
-      BindText(insert_, ++place, record.time),
+      BindText(insert_, ++place, texts_[0], record.date),
+      BindText(insert_, ++place, texts_[1], record.time),
       sqlite3_bind_int(insert_, ++place, record.number),
-      BindText(insert_, ++place, record.userId),
-      BindText(insert_, ++place, record.productId),
+      BindText(insert_, ++place, texts_[2], record.userId),
+      BindText(insert_, ++place, texts_[3], record.productId),
       sqlite3_bind_double(insert_, ++place, record.net),
       sqlite3_bind_double(insert_, ++place, record.gross),
       sqlite3_bind_double(insert_, ++place, record.tare),

@@ -1,6 +1,9 @@
 #ifndef ZEFO_ARCHIVE_SQLITE_RECORD_WRITER_H
 #define ZEFO_ARCHIVE_SQLITE_RECORD_WRITER_H
 
+#include <array>
+#include <string>
+
 #include "record_writer.h"
 
 struct sqlite3;
@@ -23,6 +26,8 @@ class SqliteRecordWriter final : public RecordWriter {
 
   sqlite3* database_;
   sqlite3_stmt* insert_ = nullptr;
+  // The UTF-8 of the row's four texts, bound in place until the next row.
+  std::array<std::string, 4> texts_;
 };
 
 #endif

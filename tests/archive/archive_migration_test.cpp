@@ -1,10 +1,12 @@
-// An archive written by the first schema, its digests and links as hex text,
-// opened by this program: migrated in place, its chain still verifies, its
-// records are still known, and a change by hand, before or after the
-// migration, is still named.
+// An archive written by an older schema (the first kept digests and links as
+// hex text, the second gave every record a row number of its own), opened by
+// this program: migrated in place, its chain still verifies, its records are
+// still known, and a change by hand, before or after the migration, is still
+// named.
 #include <gtest/gtest.h>
 
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -40,6 +42,8 @@ class PlainConnection {
       database_.setDatabaseName(settings.file);
     }
     if (!database_.open()) throw ArchiveError(database_.lastError().text().toStdString());
+    // The SQLite steps call the archive's own functions.
+    if (!postgres && !AddSchemaFunctions(SqliteHandle())) throw ArchiveError("SQLite refused the schema functions");
   }
   ~PlainConnection() {
     database_.close();
@@ -62,26 +66,39 @@ class PlainConnection {
   }
 
  private:
-  static constexpr const char* kName = "first-schema-writer";
+  sqlite3* SqliteHandle() const {
+    const QVariant handle = database_.driver()->handle();
+    return qstrcmp(handle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(handle.constData()) : nullptr;
+  }
+
+  static constexpr const char* kName = "older-schema-writer";
   QSqlDatabase database_;
 };
 
-// The scale's records as the first schema stored them: digests and links as
-// their 64 hex digits. The database is new: the scale and the import get
-// number 1.
-void WriteFirstSchemaArchive(const ArchiveSettings& settings, const std::vector<ArchiveRecord>& records) {
+// A digest as the given schema version stores it: the first as its 64 hex
+// digits, later ones as its 32 bytes.
+QVariant StoredDigest(int version, const Sha256Digest& digest) {
+  if (version == 1) return QString::fromLatin1(HexOf(digest));
+  return BytesOf(digest);
+}
+
+// The scale's records as the given older schema version stored them. The
+// database is new: the scale and the import get number 1.
+void WriteOlderArchive(const ArchiveSettings& settings, int version, const std::vector<ArchiveRecord>& records) {
   PlainConnection connection(settings);
   const SqlDialect dialect =
       settings.kind == ArchiveSettings::Kind::PostgreSQL ? SqlDialect::PostgreSQL : SqlDialect::SQLite;
   connection.Run(QStringLiteral("CREATE TABLE schema_version (version INTEGER NOT NULL)"));
   const std::vector<SchemaStep> steps = SchemaSteps(dialect);
-  for (const QString& statement : steps.front()) connection.Run(statement);
-  connection.Run(QStringLiteral("INSERT INTO schema_version (version) VALUES (1)"));
+  for (int step = 0; step < version; ++step) {
+    for (const QString& statement : steps[static_cast<std::size_t>(step)]) connection.Run(statement);
+    connection.Run(QStringLiteral("INSERT INTO schema_version (version) VALUES (?)"), {step + 1});
+  }
 
   Sha256Digest link = ChainStart(kScale);
   connection.Run(QStringLiteral("INSERT INTO scales (scale_type, serial_number, record_count, last_link) "
-                                "VALUES (?, ?, 0, '')"),
-                 {kScale.type, kScale.serialNumber});
+                                "VALUES (?, ?, 0, ?)"),
+                 {kScale.type, kScale.serialNumber, StoredDigest(version, link)});
   connection.Run(QStringLiteral("INSERT INTO imports (scale_id, imported_at, station, column_header, records_read, "
                                 "records_new, records_known, records_conflicting) "
                                 "VALUES (1, '2024-06-28T10:00:00.000Z', 'desk-1', 'REC_ID;NET', ?, ?, 0, 0)"),
@@ -99,38 +116,48 @@ void WriteFirstSchemaArchive(const ArchiveSettings& settings, const std::vector<
         {position, static_cast<qlonglong>(record.recordNumber), record.date, record.time, record.number, record.userId,
          record.productId, static_cast<double>(record.net), static_cast<double>(record.gross),
          static_cast<double>(record.tare), record.unit, static_cast<int>(record.decimals), record.stable ? 1 : 0,
-         QString::fromLatin1(HexOf(ContentDigest(canonical))), QString::fromLatin1(HexOf(link))});
+         StoredDigest(version, ContentDigest(canonical)), StoredDigest(version, link)});
   }
   connection.Run(QStringLiteral("UPDATE scales SET record_count = ?, last_link = ? WHERE id = 1"),
-                 {position, QString::fromLatin1(HexOf(link))});
+                 {position, StoredDigest(version, link)});
 }
 
 struct MigrationCase {
   const char* name;
+  int version;             // the schema the archive was written in
   const char* editBefore;  // on the first schema's records, or null
   const char* editAfter;   // on the migrated records, or null
   qlonglong brokenAt;      // the archive position verification names; 0: none
 };
 
 const MigrationCase kMigrationCases[] = {
-    {"untouched", nullptr, nullptr, 0},
-    {"mass_changed_after_migration", nullptr, "UPDATE records SET net = net + 1 WHERE position = 4", 4},
-    {"mass_changed_before_migration", "UPDATE records SET net = net + 1 WHERE position = 6", nullptr, 6},
-    {"link_garbled_before_migration", "UPDATE records SET link = 'not a digest' WHERE position = 3", nullptr, 3},
-    {"last_link_garbled_before_migration", "UPDATE scales SET last_link = upper(last_link)", nullptr, kRecords + 1},
+    {"untouched", 1, nullptr, nullptr, 0},
+    {"mass_changed_after_migration", 1, nullptr, "UPDATE records SET net = net + 1 WHERE position = 4", 4},
+    {"mass_changed_before_migration", 1, "UPDATE records SET net = net + 1 WHERE position = 6", nullptr, 6},
+    {"link_garbled_before_migration", 1, "UPDATE records SET link = 'not a digest' WHERE position = 3", nullptr, 3},
+    {"last_link_garbled_before_migration", 1, "UPDATE scales SET last_link = upper(last_link)", nullptr, kRecords + 1},
+    {"second_schema_untouched", 2, nullptr, nullptr, 0},
+    {"second_schema_mass_changed_after_migration", 2, nullptr, "UPDATE records SET net = net + 1 WHERE position = 4",
+     4},
+    {"second_schema_mass_changed_before_migration", 2, "UPDATE records SET net = net + 1 WHERE position = 6", nullptr,
+     6},
+    {"second_schema_link_replaced_before_migration", 2, "UPDATE records SET link = content_digest WHERE position = 3",
+     nullptr, 3},
+    {"second_schema_last_link_replaced_before_migration", 2,
+     "UPDATE scales SET last_link = (SELECT content_digest FROM records WHERE position = 1)", nullptr, kRecords + 1},
 };
 
 void PrintTo(const MigrationCase& migration, std::ostream* out) { *out << migration.name; }
 
 class ArchiveMigrationTest : public ::testing::TestWithParam<std::tuple<Backend, MigrationCase>> {};
 
-TEST_P(ArchiveMigrationTest, FirstSchemaArchiveVerifiesAfterMigration) {
+TEST_P(ArchiveMigrationTest, OlderArchiveVerifiesAfterMigration) {
   const auto& [backend, migration] = GetParam();
   QTemporaryDir folder;
   ArchiveSettings settings;
   ZEFO_NEW_ARCHIVE_OR_SKIP(backend, folder, settings);
   const std::vector<ArchiveRecord> records = RecordsNumbered(1, kRecords);
-  WriteFirstSchemaArchive(settings, records);
+  WriteOlderArchive(settings, migration.version, records);
   if (migration.editBefore != nullptr) PlainConnection(settings).Run(QString::fromLatin1(migration.editBefore));
 
   ArchiveDatabase database(settings);
@@ -163,7 +190,7 @@ std::string MigrationCaseName(const ::testing::TestParamInfo<std::tuple<Backend,
   return BackendName(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name;
 }
 
-INSTANTIATE_TEST_SUITE_P(FirstSchema, ArchiveMigrationTest,
+INSTANTIATE_TEST_SUITE_P(OlderSchema, ArchiveMigrationTest,
                          ::testing::Combine(::testing::Values(Backend::SQLite, Backend::PostgreSQL),
                                             ::testing::ValuesIn(kMigrationCases)),
                          MigrationCaseName);

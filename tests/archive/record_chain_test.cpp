@@ -71,6 +71,19 @@ class CanonicalTextTest : public ::testing::TestWithParam<CanonicalCase> {};
 
 TEST_P(CanonicalTextTest, IsTheArchivedText) { EXPECT_EQ(CanonicalText(GetParam().record), GetParam().canonical); }
 
+// An import writes every record's text into one buffer: nothing of a longer
+// text before may stay behind.
+TEST_P(CanonicalTextTest, IsTheArchivedTextInAReusedBuffer) {
+  ArchiveRecord longer = PlainRecord();
+  longer.recordNumber = 9876543210;
+  longer.userId = QStringLiteral("a much longer user name than any case has");
+  longer.productId = QStringLiteral("ż|ż|ż|ż|ż|ż|ż|ż|ż|ż");
+  QByteArray buffer;
+  CanonicalTextInto(buffer, longer);
+  CanonicalTextInto(buffer, GetParam().record);
+  EXPECT_EQ(buffer, GetParam().canonical);
+}
+
 INSTANTIATE_TEST_SUITE_P(Records, CanonicalTextTest, ::testing::ValuesIn(CanonicalCases()),
                          [](const ::testing::TestParamInfo<CanonicalCase>& param) { return param.param.name; });
 
