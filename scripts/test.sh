@@ -35,8 +35,11 @@ stage() {
 # Every test runs under the sanitizers, so no third build runs them
 # unsanitised: the three builds of everything took the better part of an
 # hour. Line tables are all the reports need of the debug information.
+# This build batches the program's small source files into fewer compiler
+# runs; the thread-sanitizer build still compiles all but the window's one
+# by one, so a file that misses an include still fails there.
 stage "tests under the address sanitizer" build-address 600 yes \
-  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DZEFO_SANITIZE=address
+  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DZEFO_SANITIZE=address -DCMAKE_UNITY_BUILD=ON
 # The window's tests stay out: the system's Qt is not built for
 # ThreadSanitizer, which then reports Qt's own threads.
 stage "tests under the thread sanitizer" build-thread 600 yes \

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int kMostDecimals = 6;
 // The masses whose digits decide how many decimals a unit's figures show:
 // a read's masses share their scale's resolution, so the first few tell.
 constexpr std::int64_t kDecimalSamples = 32;
@@ -28,9 +27,9 @@ constexpr std::size_t kStopCheckRows = 16'384;
 int DecimalsOf(double value) {
   char text[400];
   const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
-  if (error != std::errc()) return kMostDecimals;
+  if (error != std::errc()) return MassStatistics::kMostDecimals;
   const char* point = std::find(text, end, '.');
-  return point == end ? 0 : std::min(kMostDecimals, static_cast<int>(end - point - 1));
+  return point == end ? 0 : std::min(MassStatistics::kMostDecimals, static_cast<int>(end - point - 1));
 }
 
 // Neumaier's compensated sum: the low-order part that each addition drops

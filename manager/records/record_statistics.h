@@ -26,7 +26,9 @@ struct MassStatistics {
   // The sample standard deviation (divided by count - 1); none below two
   // masses.
   double standardDeviation = kNone;
-  // Digits after the separator that the masses themselves carry (at most 6).
+  // Digits after the separator that the masses themselves carry (at most
+  // kMostDecimals).
+  static constexpr int kMostDecimals = 6;
   int decimals = 0;
 };
 

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int kMostDecimals = 6;
-
 double FigureValue(const MassStatistics& mass, int figure) {
   switch (figure) {
     case StatisticsTableModel::kCount:
@@ -35,7 +33,8 @@ QString FigureText(const MassStatistics& mass, int figure, const QLocale& locale
   // Sums and extremes carry the masses' own decimals; means and spreads one
   // digit more.
   const bool finer = figure == StatisticsTableModel::kMean || figure == StatisticsTableModel::kDeviation;
-  return locale.toString(value, 'f', finer ? std::min(kMostDecimals, mass.decimals + 1) : mass.decimals);
+  return locale.toString(value, 'f',
+                         finer ? std::min(MassStatistics::kMostDecimals, mass.decimals + 1) : mass.decimals);
 }
 
 QString UnitText(const QString& unit) { return unit.isEmpty() ? WindowText(u"statsNoUnit") : unit; }

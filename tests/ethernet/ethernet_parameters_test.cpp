@@ -6,12 +6,11 @@
 
 #include "case_names.h"
 #include "net_peers.h"
+#include "parameter_answer.h"
 #include "transports/ethernet.h"
 
 namespace zefo::testing {
 namespace {
-
-std::string AnswerText(const char* answer) { return answer == nullptr ? "<none>" : answer; }
 
 struct SetCase {
   const char* name;

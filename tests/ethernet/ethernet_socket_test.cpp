@@ -9,15 +9,11 @@
 #include <vector>
 
 #include "net_peers.h"
+#include "parameter_answer.h"
 #include "transports/ethernet.h"
 
 namespace zefo::testing {
 namespace {
-
-std::string Parameter(CEthernet& transport, const char* name) {
-  const char* answer = transport.GetParameter(name);
-  return answer == nullptr ? "<none>" : answer;
-}
 
 void Configure(CEthernet& transport, const std::string& ip, std::uint16_t port,
                std::vector<std::pair<const char*, const char*>> more = {}) {

@@ -6,15 +6,11 @@
 #include <vector>
 
 #include "net_peers.h"
+#include "parameter_answer.h"
 #include "transports/ethernet.h"
 
 namespace zefo::testing {
 namespace {
-
-std::string Parameter(CEthernet& transport, const char* name) {
-  const char* answer = transport.GetParameter(name);
-  return answer == nullptr ? "<none>" : answer;
-}
 
 // A thread that waits properly uses next to no CPU while nothing happens; a
 // spinning one burns a good part of a core.

@@ -5,6 +5,7 @@
 
 #include "case_names.h"
 #include "net_peers.h"
+#include "parameter_answer.h"
 #include "transports/ethernet.h"
 #include "zefosim/virtual_scale.h"
 
@@ -12,11 +13,6 @@ namespace zefo::testing {
 namespace {
 
 using Commands = std::vector<std::string>;
-
-std::string Parameter(CEthernet& transport, const char* name) {
-  const char* answer = transport.GetParameter(name);
-  return answer == nullptr ? "<none>" : answer;
-}
 
 void Configure(CEthernet& transport, const std::string& ip, std::uint16_t port, const char* protocol) {
   ASSERT_TRUE(transport.SetParameter("ip", ip.c_str()));

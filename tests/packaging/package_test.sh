@@ -24,8 +24,12 @@ port=$(sed -n 's/^tcp 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$work/sim.out")
 reads_from() {
   local root=$1
   [ -x "$root/usr/bin/zefoscale-cli" ] || fail "no zefoscale-cli in $root: $(cd "$root" && find . | head -20)"
-  ldd "$root/usr/bin/zefoscale-cli" | grep -Eq "libZEFOScale.so => $root/usr/(bin/\.\./)?lib/" ||
-    fail "the tool in $root does not find its library there: $(ldd "$root/usr/bin/zefoscale-cli")"
+  # Whole outputs first: grep -q stops reading at its match, and under
+  # pipefail the writer's broken pipe would fail a good run.
+  local libraries
+  libraries=$(ldd "$root/usr/bin/zefoscale-cli")
+  grep -Eq "libZEFOScale.so => $root/usr/(bin/\.\./)?lib/" <<<"$libraries" ||
+    fail "the tool in $root does not find its library there: $libraries"
   "$root/usr/bin/zefoscale-cli" --eth "127.0.0.1:$port" read -o "$work/out.csv" -q ||
     fail "the tool in $root could not read"
   [ "$(wc -l <"$work/out.csv")" -eq 1001 ] || fail "the tool in $root wrote $(wc -l <"$work/out.csv") lines"
@@ -40,7 +44,7 @@ grep -Eq '^ Depends: .*libc6' "$work/info" || fail "no dependencies declared: $(
 dpkg-deb -x "$deb" "$work/unpacked"
 reads_from "$work/unpacked"
 [ -s "$work/unpacked/usr/share/man/man1/zefoscale-cli.1.gz" ] || fail "no manual page"
-zcat "$work/unpacked/usr/share/man/man1/zefoscale-cli.1.gz" | grep -q '^\.SH EXIT STATUS' || fail "manual page"
+grep -q '^\.SH EXIT STATUS' <<<"$(zcat "$work/unpacked/usr/share/man/man1/zefoscale-cli.1.gz")" || fail "manual page"
 if [ -x "$work/unpacked/usr/bin/ZefoScaleManager" ]; then
   grep -q 'libqt6widgets6' "$work/info" || fail "the manager's Qt is not among the dependencies: $(cat "$work/info")"
   desktop-file-validate "$work/unpacked/usr/share/applications/zefoscalemanager.desktop" ||

@@ -33,6 +33,9 @@ class OpenConnection {
   CZEFODeviceInterface& device_;
 };
 
+// A text the library hands over, empty where it gave none.
+inline std::string Text(const char* text) { return text == nullptr ? std::string() : text; }
+
 // The transport's "lasterror", empty when it has none.
 std::string LastError(CZEFODeviceInterface& device);
 

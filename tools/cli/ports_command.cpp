@@ -12,8 +12,6 @@
 namespace zefocli {
 namespace {
 
-std::string Text(const char* text) { return text == nullptr ? std::string() : text; }
-
 // The library's lists end each entry with CR LF; an entry may be empty.
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;

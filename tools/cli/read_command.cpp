@@ -126,8 +126,6 @@ std::int64_t StoredRecords(CZEFOScaleInterface& scale) {
   }
 }
 
-std::string Text(const char* text) { return text == nullptr ? std::string() : text; }
-
 std::string WithoutLineEnd(std::string text) {
   while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
   return text;

@@ -23,8 +23,6 @@ bool IsListing(const std::string& name) {
          name == "serialnumbers" || name == "ConnectionKind" || name == "lasterror";
 }
 
-std::string Text(const char* text) { return text == nullptr ? std::string() : text; }
-
 // The library answers "?" when there was nobody to ask, and a baud rate of
 // 0 when the module did not tell its rate.
 bool IsNoAnswer(const std::string& name, const std::string& answer) {
