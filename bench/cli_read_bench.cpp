@@ -78,7 +78,9 @@ int main(int argc, char** argv) {
     library = std::min(library, LibraryReadSeconds(port));
     tool = std::min(tool, ToolReadSeconds(port, file));
   }
+  // The tool writes a checksum beside every CSV file.
   std::filesystem::remove(file);
+  std::filesystem::remove(file + ".sha256");
   std::printf("%llu records: library alone %.0f records/s, tool into CSV %.0f records/s\n",
               static_cast<unsigned long long>(records), static_cast<double>(records) / library,
               static_cast<double>(records) / tool);

@@ -1,27 +1,45 @@
 #include "csv_sheet.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
 constexpr std::size_t kFlushBytes = 1 << 20;
-}
+// Most lines end before the buffer does: a line is rarely split between two
+// writes.
+constexpr std::size_t kLineRoom = 1 << 16;
+}  // namespace
 
-CsvSheet::CsvSheet(Sink sink) : sink_(std::move(sink)) { buffer_.reserve(kFlushBytes + 4096); }
+CsvSheet::CsvSheet(Sink sink)
+    : sink_(std::move(sink)), capacity_(kFlushBytes + kLineRoom), buffer_(new char[capacity_]) {
+  at_ = buffer_.get();
+  flushAt_ = at_ + kFlushBytes;
+  end_ = at_ + capacity_;
+}
 
 void CsvSheet::AppendTitleLine(const std::vector<std::string>& titles) {
   for (const std::string& title : titles) {
-    buffer_ += title;
+    Append(title);
     EndValue();
   }
   EndLine();
 }
 
-void CsvSheet::EndLine() {
-  buffer_ += "\r\n";
-  if (buffer_.size() >= kFlushBytes) Flush();
+void CsvSheet::Flush() {
+  char* const begin = buffer_.get();
+  if (at_ == begin) return;
+  const std::string_view bytes(begin, static_cast<std::size_t>(at_ - begin));
+  at_ = begin;
+  sink_(bytes);
 }
 
-void CsvSheet::Flush() {
-  if (!buffer_.empty()) sink_(buffer_);
-  buffer_.clear();
+void CsvSheet::MakeRoom(std::size_t bytes) {
+  Flush();
+  if (bytes <= capacity_) return;
+  // A value longer than the whole buffer (a title, a relabelled text).
+  capacity_ = bytes;
+  buffer_.reset(new char[capacity_]);
+  at_ = buffer_.get();
+  flushAt_ = at_ + std::min(kFlushBytes, capacity_);
+  end_ = at_ + capacity_;
 }

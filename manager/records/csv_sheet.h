@@ -1,15 +1,48 @@
 #ifndef ZEFO_MANAGER_CSV_SHEET_H
 #define ZEFO_MANAGER_CSV_SHEET_H
 
+#include <cstdint>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+// Copies bytes to `at` and returns their end. Most cells hold a few bytes:
+// up to sixteen are copied without a call.
+inline char* PutBytes(char* at, std::string_view bytes) {
+  const char* from = bytes.data();
+  const std::size_t size = bytes.size();
+  if (size > 16) {
+    std::memcpy(at, from, size);
+  } else if (size >= 8) {
+    std::uint64_t head = 0;
+    std::uint64_t tail = 0;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + size - 8, 8);
+    std::memcpy(at, &head, 8);
+    std::memcpy(at + size - 8, &tail, 8);
+  } else if (size >= 4) {
+    std::uint32_t head = 0;
+    std::uint32_t tail = 0;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + size - 4, 4);
+    std::memcpy(at, &head, 4);
+    std::memcpy(at + size - 4, &tail, 4);
+  } else if (size > 0) {
+    at[0] = from[0];
+    at[size / 2] = from[size / 2];
+    at[size - 1] = from[size - 1];
+  }
+  return at + size;
+}
+
 // The layout of the record grid's CSV file: UTF-8 without a byte-order mark;
 // a title line, then one line per row; ";" after every value, the last one
-// of a line included; CR LF after every line; no quoting. The bytes go to a
-// sink of the caller's a megabyte at a time.
+// of a line included; CR LF after every line; no quoting. Values are written
+// straight into one large buffer, which goes to a sink of the caller's a
+// megabyte at a time.
 class CsvSheet {
  public:
   // Takes the next bytes of the file; throws when it cannot.
@@ -18,16 +51,37 @@ class CsvSheet {
   explicit CsvSheet(Sink sink);
 
   void AppendTitleLine(const std::vector<std::string>& titles);
-  // Where a value's text is appended; EndValue after each value.
-  std::string& Text() { return buffer_; }
-  void EndValue() { buffer_ += ';'; }
-  void EndLine();
-  // Hands what is left to the sink.
+
+  // Where the next value's bytes go, with room for `bytes` of them; Advance
+  // to the end of what was written there.
+  char* Room(std::size_t bytes) {
+    if (static_cast<std::size_t>(end_ - at_) < bytes) MakeRoom(bytes);
+    return at_;
+  }
+  void Advance(char* end) { at_ = end; }
+  void Append(std::string_view bytes) { at_ = PutBytes(Room(bytes.size()), bytes); }
+
+  void EndValue() {
+    *Room(1) = ';';
+    ++at_;
+  }
+  void EndLine() {
+    std::memcpy(Room(2), "\r\n", 2);
+    at_ += 2;
+    if (at_ >= flushAt_) Flush();
+  }
+  // Hands what is buffered to the sink.
   void Flush();
 
  private:
+  void MakeRoom(std::size_t bytes);
+
   Sink sink_;
-  std::string buffer_;
+  std::size_t capacity_ = 0;
+  std::unique_ptr<char[]> buffer_;
+  char* at_ = nullptr;
+  char* flushAt_ = nullptr;
+  char* end_ = nullptr;
 };
 
 #endif

@@ -6,6 +6,7 @@
 
 #include "csv_sheet.h"
 #include "record_cell_text.h"
+#include "record_formats.h"
 #include "record_table.h"
 
 namespace Csvexport {
@@ -28,10 +29,19 @@ void ExportTableToCsv(const RecordTable& table, const std::vector<int>& columns,
   std::vector<std::string> titleTexts;
   for (const QString& title : titles) titleTexts.push_back(title.toStdString());
   sheet.AppendTitleLine(titleTexts);
-  CellTextWriter cells(locale);
-  for (const std::uint32_t row : table.VisibleRows()) {
-    for (const int column : columns) {
-      cells.Append(sheet.Text(), table, row, column);
+  MomentTexts moments(CellFormatsOf(locale));
+  std::vector<ColumnCells> cells;
+  cells.reserve(columns.size());
+  for (const int column : columns) cells.emplace_back(table, column, moments, true);
+  const std::vector<std::uint32_t>& rows = table.VisibleRows();
+  constexpr std::size_t kPrefetchRows = 8;
+  for (std::size_t index = 0; index < rows.size(); ++index) {
+    const std::uint32_t row = rows[index];
+    if (index + kPrefetchRows < rows.size()) {
+      for (const ColumnCells& cell : cells) cell.Prefetch(rows[index + kPrefetchRows]);
+    }
+    for (ColumnCells& cell : cells) {
+      cell.Write(sheet, row);
       sheet.EndValue();
     }
     sheet.EndLine();

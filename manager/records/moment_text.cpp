@@ -250,23 +250,45 @@ MomentTexts::MomentTexts(CellFormats formats)
     : formats_(std::move(formats)), date_(formats_.datePattern), time_(formats_.timePattern) {}
 
 void MomentTexts::Append(std::string& out, std::int64_t moment) {
-  const std::int64_t day = moment >= 0 ? moment / kMsecsPerDay : (moment - kMsecsPerDay + 1) / kMsecsPerDay;
-  const int msecs = static_cast<int>(moment - day * kMsecsPerDay);
+  const Parts parts = PartsOf(moment);
+  out += parts.date;
+  if (!parts.withTime) return;
+  out += ' ';
+  out += parts.time;
+}
+
+namespace {
+
+int MsecsOfDay(std::int64_t moment, std::int64_t& day) {
+  day = moment >= 0 ? moment / kMsecsPerDay : (moment - kMsecsPerDay + 1) / kMsecsPerDay;
+  return static_cast<int>(moment - day * kMsecsPerDay);
+}
+
+}  // namespace
+
+void MomentTexts::Prefetch(std::int64_t moment) const {
+  std::int64_t day = 0;
+  const int msecs = MsecsOfDay(moment, day);
+  if (!secondTexts_.empty()) __builtin_prefetch(&secondTexts_[static_cast<std::size_t>(msecs / 1000)]);
+}
+
+MomentTexts::Parts MomentTexts::PartsOf(std::int64_t moment) {
+  std::int64_t day = 0;
+  const int msecs = MsecsOfDay(moment, day);
   if (!cachedDay_ || day != *cachedDay_) {
     cachedDay_ = day;
     cachedDayText_.clear();
     date_.Append(cachedDayText_, CivilDateOfJulianDay(day), {}, formats_);
   }
-  out += cachedDayText_;
-  if (msecs == 0) return;
-  out += ' ';
+  if (msecs == 0) return {cachedDayText_, {}};
   const TimeOfDay time = TimeOfDayOfMsecs(msecs);
   if (time.msec != 0) {
-    time_.Append(out, {}, time, formats_);
-    return;
+    msecText_.clear();
+    time_.Append(msecText_, {}, time, formats_);
+    return {cachedDayText_, msecText_, true};
   }
   if (secondTexts_.empty()) secondTexts_.resize(kSecondsPerDay);
   std::string& text = secondTexts_[static_cast<std::size_t>(msecs / 1000)];
   if (text.empty()) time_.Append(text, {}, time, formats_);
-  out += text;
+  return {cachedDayText_, text, true};
 }

@@ -82,6 +82,17 @@ class MomentTexts {
   explicit MomentTexts(CellFormats formats);
 
   void Append(std::string& out, std::int64_t moment);
+  // The same as the date's text and the time's, none at midnight; both stay
+  // valid until the next call.
+  struct Parts {
+    std::string_view date, time;
+    bool withTime = false;
+  };
+  Parts PartsOf(std::int64_t moment);
+  // Starts loading the time text of a moment PartsOf will soon be asked
+  // for: a log's neighbouring rows are minutes apart, so their texts lie
+  // far apart in the cache of every second.
+  void Prefetch(std::int64_t moment) const;
   const CellFormats& Formats() const { return formats_; }
 
  private:
@@ -91,6 +102,7 @@ class MomentTexts {
   std::optional<std::int64_t> cachedDay_;
   std::string cachedDayText_;
   std::vector<std::string> secondTexts_;
+  std::string msecText_;  // the time of the last moment with milliseconds
 };
 
 #endif

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -52,25 +53,39 @@ std::optional<ScientificParts> SplitScientific(std::string_view scientific) {
   return parts;
 }
 
-void AppendPartsAsFixed(std::string& out, const ScientificParts& parts, std::string_view separator) {
-  if (parts.negative) out += '-';
+char* Put(char* at, std::string_view bytes) {
+  std::memcpy(at, bytes.data(), bytes.size());
+  return at + bytes.size();
+}
+
+// Room: the digits, a sign, the separator and up to 19 zeros.
+char* WritePartsAsFixed(char* at, const ScientificParts& parts, std::string_view separator) {
+  if (parts.negative) *at++ = '-';
   const std::string_view all(parts.digits, parts.count);
   if (parts.exponent < 0) {
-    out += '0';
-    out += separator;
-    out.append(static_cast<std::size_t>(-parts.exponent - 1), '0');
-    out += all;
-    return;
+    *at++ = '0';
+    at = Put(at, separator);
+    const auto zeros = static_cast<std::size_t>(-parts.exponent - 1);
+    std::memset(at, '0', zeros);
+    return Put(at + zeros, all);
   }
   const auto whole = static_cast<std::size_t>(parts.exponent) + 1;
   if (parts.count <= whole) {
-    out += all;
-    out.append(whole - parts.count, '0');
-    return;
+    at = Put(at, all);
+    std::memset(at, '0', whole - parts.count);
+    return at + (whole - parts.count);
   }
-  out += all.substr(0, whole);
-  out += separator;
-  out += all.substr(whole);
+  at = Put(at, all.substr(0, whole));
+  at = Put(at, separator);
+  return Put(at, all.substr(whole));
+}
+
+void AppendPartsAsFixed(std::string& out, const ScientificParts& parts, std::string_view separator) {
+  const std::size_t start = out.size();
+  const std::size_t zeros =
+      parts.exponent < 0 ? static_cast<std::size_t>(-parts.exponent) : static_cast<std::size_t>(parts.exponent) + 1;
+  out.resize(start + 1 + parts.count + separator.size() + zeros);
+  out.resize(static_cast<std::size_t>(WritePartsAsFixed(out.data() + start, parts, separator) - out.data()));
 }
 
 }  // namespace
@@ -87,44 +102,58 @@ namespace {
 // A number of at most nine whole digits and at most six decimals, as a
 // scale's masses are, laid out by a digit loop. With no more than 15 digits
 // in all, the decimals that read back as the value are the shortest ones,
-// hence exactly what the general form prints. False, appending nothing, for
+// hence exactly what the general form prints. Null, writing nothing, for
 // any other number.
-bool AppendFewDecimals(std::string& out, double value, std::string_view separator) {
+//
+// Reading back is monotonic: digits that read back at some count of
+// decimals do so, with zeros added, at every larger count. So one trial at
+// the count of the last number (`decimals`) settles most numbers of a
+// column: when it reads back, its trailing zeros are what it has too many.
+char* WriteFewDecimals(char* at, double value, std::string_view separator, int& decimals) {
   constexpr int kMostDecimals = 6;
   static constexpr double kScales[kMostDecimals + 1] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
   const double magnitude = value < 0 ? -value : value;
-  if (!(magnitude >= 1e-4 && magnitude < 1e9)) return false;  // NaN too
-  for (int decimals = 0; decimals <= kMostDecimals; ++decimals) {
+  if (!(magnitude >= 1e-4 && magnitude < 1e9)) return nullptr;  // NaN too
+  std::uint64_t digits = 0;
+  const auto readsBack = [&](int count) {
     // Below 2^50 the product is within an eighth of the digits it stands
     // for, so rounding finds them; the quotient tells whether they read back.
-    const auto digits = static_cast<std::uint64_t>(magnitude * kScales[decimals] + 0.5);
-    if (static_cast<double>(digits) / kScales[decimals] != magnitude) continue;
-    char text[16];
-    char* end = text + sizeof text;
-    char* at = end;
-    std::uint64_t rest = digits;
-    for (int place = 0; place < decimals; ++place, rest /= 10) *--at = static_cast<char>('0' + rest % 10);
-    const std::string_view fraction(at, static_cast<std::size_t>(end - at));
-    end = at;
+    digits = static_cast<std::uint64_t>(magnitude * kScales[count] + 0.5);
+    return static_cast<double>(digits) / kScales[count] == magnitude;
+  };
+  int count = decimals < 0 ? 0 : decimals > kMostDecimals ? kMostDecimals : decimals;
+  if (readsBack(count)) {
+    for (; count > 0 && digits % 10 == 0; --count) digits /= 10;
+  } else {
     do {
-      *--at = static_cast<char>('0' + rest % 10);
-      rest /= 10;
-    } while (rest != 0);
-    if (value < 0) out += '-';
-    out.append(at, end);
-    if (decimals > 0) {
-      out += separator;
-      out += fraction;
-    }
-    return true;
+      if (++count > kMostDecimals) return nullptr;
+    } while (!readsBack(count));
   }
-  return false;
+  decimals = count;
+  char text[16];
+  char* end = text + sizeof text;
+  char* first = end;
+  std::uint64_t rest = digits;
+  for (int place = 0; place < count; ++place, rest /= 10) *--first = static_cast<char>('0' + rest % 10);
+  const std::string_view fraction(first, static_cast<std::size_t>(end - first));
+  end = first;
+  do {
+    *--first = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  if (value < 0) *at++ = '-';
+  at = Put(at, std::string_view(first, static_cast<std::size_t>(end - first)));
+  if (count > 0) {
+    at = Put(at, separator);
+    at = Put(at, fraction);
+  }
+  return at;
 }
 
 }  // namespace
 
-void AppendGeneral(std::string& out, double value, std::string_view separator) {
-  if (AppendFewDecimals(out, value, separator)) return;
+char* WriteGeneral(char* at, double value, std::string_view separator, int& decimals) {
+  if (char* end = WriteFewDecimals(at, value, separator, decimals)) return end;
   // The shortest digits that read back as the value are what 15 significant
   // digits print whenever there are no more than 15 of them; laying them out
   // by hand is much quicker than printing with a precision.
@@ -132,11 +161,21 @@ void AppendGeneral(std::string& out, double value, std::string_view separator) {
   const char* end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific).ptr;
   const auto parts = SplitScientific(std::string_view(text, static_cast<std::size_t>(end - text)));
   if (!parts || parts->count > 15 || parts->exponent < -4 || parts->exponent >= 15) {
-    const auto start = out.size();
-    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15);
-    out.append(text, result.ptr);
-    ReplaceDecimalPoint(out, start, separator);
-    return;
+    const std::string_view general(
+        text, static_cast<std::size_t>(
+                  std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15).ptr - text));
+    const auto point = general.find('.');
+    if (point == std::string_view::npos) return Put(at, general);
+    at = Put(at, general.substr(0, point));
+    at = Put(at, separator);
+    return Put(at, general.substr(point + 1));
   }
-  AppendPartsAsFixed(out, *parts, separator);
+  return WritePartsAsFixed(at, *parts, separator);
+}
+
+void AppendGeneral(std::string& out, double value, std::string_view separator) {
+  const std::size_t start = out.size();
+  out.resize(start + kMostGeneralBytes + separator.size());
+  int decimals = 0;
+  out.resize(static_cast<std::size_t>(WriteGeneral(out.data() + start, value, separator, decimals) - out.data()));
 }

@@ -3,34 +3,115 @@
 #include <charconv>
 #include <cmath>
 
+#include "csv_sheet.h"
+#include "number_text.h"
 #include "record_formats.h"
 #include "record_table.h"
+
+namespace {
+
+// The longest whole number: a sign and 19 digits.
+constexpr std::size_t kMostIntegerBytes = 20;
+
+// A string with the sheet's way of writing in place.
+class StringOut {
+ public:
+  explicit StringOut(std::string& out) : out_(out) {}
+  char* Room(std::size_t bytes) {
+    const std::size_t start = out_.size();
+    out_.resize(start + bytes);
+    return out_.data() + start;
+  }
+  void Advance(char* end) { out_.resize(static_cast<std::size_t>(end - out_.data())); }
+  void Append(std::string_view bytes) { out_ += bytes; }
+
+ private:
+  std::string& out_;
+};
+
+}  // namespace
+
+ColumnCells::ColumnCells(const RecordTable& table, int column, MomentTexts& moments, bool manyRows)
+    : table_(&table), column_(column), moments_(&moments), separator_(moments.Formats().decimalSeparator) {
+  switch (table.Columns()[static_cast<std::size_t>(column)].type) {
+    case ColumnType::Int64:
+      kind_ = Kind::Integer;
+      integers_ = table.Integers(column).data();
+      return;
+    case ColumnType::DateTime:
+      kind_ = Kind::Moment;
+      integers_ = table.Integers(column).data();
+      return;
+    case ColumnType::Double:
+      kind_ = Kind::Real;
+      doubles_ = table.Doubles(column).data();
+      return;
+    case ColumnType::Text16:
+      kind_ = Kind::Text;
+      if (const auto* codes = table.Codes(column); manyRows && codes != nullptr) {
+        kind_ = Kind::CodedText;
+        codes_ = codes->data();
+        codeTexts_.reserve(table.CodeCount(column));
+        for (std::uint32_t code = 0; code < table.CodeCount(column); ++code) {
+          codeTexts_.push_back(table.CodeText(column, static_cast<RecordTable::TextCode>(code)));
+        }
+      }
+      return;
+  }
+}
+
+template <class Out>
+void ColumnCells::WriteTo(Out& out, std::size_t row) {
+  switch (kind_) {
+    case Kind::Integer: {
+      const std::int64_t value = integers_[row];
+      if (value == RecordTable::kNullInteger) return;
+      char* const at = out.Room(kMostIntegerBytes);
+      out.Advance(std::to_chars(at, at + kMostIntegerBytes, value).ptr);
+      return;
+    }
+    case Kind::Moment: {
+      const std::int64_t value = integers_[row];
+      if (value == RecordTable::kNullInteger) return;
+      const MomentTexts::Parts parts = moments_->PartsOf(value);
+      char* at = PutBytes(out.Room(parts.date.size() + 1 + parts.time.size()), parts.date);
+      if (parts.withTime) {
+        *at++ = ' ';
+        at = PutBytes(at, parts.time);
+      }
+      out.Advance(at);
+      return;
+    }
+    case Kind::Real: {
+      const double value = doubles_[row];
+      if (std::isnan(value)) return;
+      out.Advance(WriteGeneral(out.Room(kMostGeneralBytes + separator_.size()), value, separator_, decimals_));
+      return;
+    }
+    case Kind::CodedText:
+      out.Append(codeTexts_[codes_[row]]);
+      return;
+    case Kind::Text:
+      out.Append(table_->TextAt(row, column_));
+      return;
+  }
+}
+
+void ColumnCells::Write(CsvSheet& sheet, std::size_t row) { WriteTo(sheet, row); }
+
+void ColumnCells::PrefetchMoment(std::size_t row) const {
+  if (integers_[row] != RecordTable::kNullInteger) moments_->Prefetch(integers_[row]);
+}
+
+void ColumnCells::Append(std::string& out, std::size_t row) {
+  StringOut text(out);
+  WriteTo(text, row);
+}
 
 CellTextWriter::CellTextWriter(const QLocale& locale) : moments_(CellFormatsOf(locale)) {}
 
 void CellTextWriter::Append(std::string& out, const RecordTable& table, std::size_t row, int column) {
-  switch (table.Columns()[static_cast<std::size_t>(column)].type) {
-    case ColumnType::Int64: {
-      const std::int64_t value = table.IntegerAt(row, column);
-      if (value == RecordTable::kNullInteger) return;
-      char text[24];
-      out.append(text, std::to_chars(text, text + sizeof text, value).ptr);
-      return;
-    }
-    case ColumnType::DateTime: {
-      const std::int64_t value = table.IntegerAt(row, column);
-      if (value != RecordTable::kNullInteger) moments_.Append(out, value);
-      return;
-    }
-    case ColumnType::Double: {
-      const double value = table.DoubleAt(row, column);
-      if (!std::isnan(value)) AppendGeneral(out, value, moments_.Formats().decimalSeparator);
-      return;
-    }
-    case ColumnType::Text16:
-      out += table.TextAt(row, column);
-      return;
-  }
+  ColumnCells(table, column, moments_, false).Append(out, row);
 }
 
 QString CellTextWriter::Text(const RecordTable& table, std::size_t row, int column) {

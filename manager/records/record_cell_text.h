@@ -5,9 +5,12 @@
 #include <QString>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "moment_text.h"
 
+class CsvSheet;
 class RecordTable;
 
 // Cells in their text form, as the grid shows them and the export writes
@@ -15,6 +18,43 @@ class RecordTable;
 // and the long time (no time at exactly midnight); floating-point numbers
 // in general form with up to 15 significant digits and the user's decimal
 // separator; texts as they are; empty cells as empty text.
+
+// One column's cells, with the column's type and data looked up once: a
+// whole export then reads nothing per cell but the cell itself.
+class ColumnCells {
+ public:
+  // With `manyRows`, the texts of a coded text column are looked up once per
+  // code, which pays off over many rows.
+  ColumnCells(const RecordTable& table, int column, MomentTexts& moments, bool manyRows);
+
+  void Write(CsvSheet& sheet, std::size_t row);
+  // Asks for what a later Write of the row will read, while the rows
+  // before it are written.
+  void Prefetch(std::size_t row) const {
+    if (kind_ == Kind::Moment) PrefetchMoment(row);
+  }
+  void Append(std::string& out, std::size_t row);
+
+ private:
+  enum class Kind : std::uint8_t { Integer, Moment, Real, Text, CodedText };
+
+  template <class Out>
+  void WriteTo(Out& out, std::size_t row);
+  void PrefetchMoment(std::size_t row) const;
+
+  const RecordTable* table_;
+  int column_;
+  MomentTexts* moments_;
+  Kind kind_ = Kind::Text;
+  const std::int64_t* integers_ = nullptr;
+  const double* doubles_ = nullptr;
+  std::string_view separator_;
+  int decimals_ = 0;  // of the column's last number
+  const std::uint16_t* codes_ = nullptr;
+  std::vector<std::string_view> codeTexts_;
+};
+
+// Single cells, for the grid.
 class CellTextWriter {
  public:
   explicit CellTextWriter(const QLocale& locale);

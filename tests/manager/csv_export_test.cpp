@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "csv_sheet.h"
 #include "csvexport.h"
 #include "grid_csv_export.h"
 #include "record_reading.h"
@@ -161,6 +162,94 @@ TEST_F(CsvExportTest, GridShowsTheSameTexts) {
   EXPECT_EQ(model.index(1, 6).data().toString(), "1e+20");
   EXPECT_EQ(model.headerData(4, Qt::Horizontal).toString(), "ID_produktu");
 }
+
+// The user ID column holds more different texts than its codes reach, so
+// it no longer has codes: its cells are read row by row instead, and each
+// row must still get its own text.
+TEST_F(CsvExportTest, ATextColumnWithoutCodesWritesEachRowsOwnText) {
+  constexpr int kRows = 70000;
+  for (int i = 1; i <= kRows; ++i) {
+    const std::string user = "U" + std::to_string(i);
+    const AlibiRecord record{100 + i, "2024-06-28", "", i, user.c_str(), "P", 1.0f, 1.0f, 0.0f, 4, 0, true};
+    AppendRecord(model.TableForAppending(), record, {"Tak", "Nie"}, kPolish);
+  }
+  SetFilter("RecID>=100");
+  ASSERT_EQ(model.Table().Codes(3), nullptr) << "the column must have given up its codes";
+  ASSERT_NE(model.Table().Codes(4), nullptr) << "the product column keeps its codes";
+
+  const std::string contents = Export();
+  std::size_t start = kTitleLine.size();
+  for (int i = 1; i <= kRows; ++i) {
+    const std::size_t end = contents.find("\r\n", start);
+    ASSERT_NE(end, std::string::npos) << "row " << i << " is missing";
+    ASSERT_EQ(contents.substr(start, end + 2 - start), std::to_string(100 + i) + ";28.06.2024;" + std::to_string(i) +
+                                                           ";U" + std::to_string(i) + ";P;1;1;0;kg;Tak;\r\n");
+    start = end + 2;
+  }
+  EXPECT_EQ(start, contents.size());
+}
+
+// Relabelling codes a column afresh: the export writes the new texts, also
+// where two old texts became one.
+TEST_F(CsvExportTest, WritesTheTextsOfARelabelledColumn) {
+  model.Reshape([](RecordTable& table) {
+    table.ReplaceTexts(9, {{"Tak", "Yes"}, {"Nie", "Yes"}});
+    table.ReplaceTexts(4, {{"B1047", "Łódź 7"}});
+  });
+  EXPECT_EQ(Export(), kTitleLine + "7;28.06.2024 16:45:07;12;ADMIN;Łódź 7;12,346;13,5;1,154;kg;Yes;\r\n" +
+                          "8;29.06.2024;0;;Łódź 7;0;1e+20;-0,5;;Yes;\r\n");
+}
+
+// The sheet's own buffer: whatever the values' sizes, the sink gets every
+// byte once and in order, in pieces of about a megabyte, never one per line.
+struct SheetCase {
+  const char* name;
+  std::vector<std::size_t> valueBytes;  // of each line's values
+  int lines;
+};
+
+class CsvSheetTest : public ::testing::TestWithParam<SheetCase> {};
+
+TEST_P(CsvSheetTest, HandsEveryByteOnceInLargePieces) {
+  const SheetCase& sheetCase = GetParam();
+  std::string written;
+  int pieces = 0;
+  CsvSheet sheet([&](std::string_view bytes) {
+    EXPECT_FALSE(bytes.empty());
+    written += bytes;
+    ++pieces;
+  });
+  std::string expected;
+  const std::vector<std::string> titles = {"A", "", std::string(3000, 't')};
+  sheet.AppendTitleLine(titles);
+  for (const std::string& title : titles) expected += title + ";";
+  expected += "\r\n";
+  for (int line = 0; line < sheetCase.lines; ++line) {
+    for (std::size_t value = 0; value < sheetCase.valueBytes.size(); ++value) {
+      const std::string text(sheetCase.valueBytes[value], static_cast<char>('a' + (line + value) % 26));
+      sheet.Append(text);
+      sheet.EndValue();
+      expected += text + ";";
+    }
+    sheet.EndLine();
+    expected += "\r\n";
+  }
+  sheet.Flush();
+  ASSERT_EQ(written.size(), expected.size());
+  EXPECT_TRUE(written == expected) << "the bytes differ";
+  EXPECT_LE(pieces, static_cast<int>(expected.size() >> 19) + 1);
+}
+
+const SheetCase kSheetCases[] = {
+    {"NoRows", {}, 0},
+    {"EmptyValues", {0, 0, 0}, 200000},
+    {"ShortValuesOverSeveralMegabytes", {6, 19, 10, 9, 3}, 100000},
+    {"ValuesLongerThanTheBuffer", {5, 3 << 20, 7}, 3},
+    {"LinesOfAboutTheBuffersSlack", {40000, 30000}, 40},
+};
+
+INSTANTIATE_TEST_SUITE_P(Values, CsvSheetTest, ::testing::ValuesIn(kSheetCases),
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST(CsvFileNameTest, AppendsTheExtensionOnlyWhenMissing) {
   const std::pair<const char*, const char*> names[] = {{"report", "report.csv"},

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "number_text.h"
 #include "record_formats.h"
 #include "record_table.h"
 #include "scale_record_fields.h"
@@ -237,14 +238,19 @@ TEST(NumberTextTest, GeneralFormIsFifteenSignificantDigitsWithTheUsersSeparator)
       0,       -0.5,       1.5,     12.346,    600,         1e20,   1e15, 1e14 + 0.5,           0.0001,
       0.00001, 123456.789, 1.0 / 3, 0.1 + 0.2, -99999.9999, 1e-300, 5e-5, 123456789012345678.0, 999999999999999.0,
       2.5e-7};
-  for (const double value : values) {
-    char expected[64];
-    std::snprintf(expected, sizeof expected, "%.15g", value);
-    std::string withComma = expected;
-    if (const auto point = withComma.find('.'); point != std::string::npos) withComma[point] = ',';
-    std::string written;
-    AppendGeneral(written, value, ",");
-    EXPECT_EQ(written, withComma) << expected;
+  // A comma, and a separator of two bytes (the Arabic one).
+  for (const std::string separator : {",", "\u066B"}) {
+    for (const double value : values) {
+      char expected[64];
+      std::snprintf(expected, sizeof expected, "%.15g", value);
+      std::string withSeparator = expected;
+      if (const auto point = withSeparator.find('.'); point != std::string::npos) {
+        withSeparator.replace(point, 1, separator);
+      }
+      std::string written = "before ";
+      AppendGeneral(written, value, separator);
+      EXPECT_EQ(written, "before " + withSeparator) << expected;
+    }
   }
 }
 
@@ -263,12 +269,26 @@ TEST(NumberTextTest, MassesOfEveryDecimalCountPrintAsTheGeneralForm) {
       values.push_back(RoundToDecimals(mass, decimals));
     }
   }
-  for (const double value : values) {
-    char expected[64];
-    std::snprintf(expected, sizeof expected, "%.15g", value);
-    std::string written;
-    AppendGeneral(written, value, ".");
-    ASSERT_EQ(written, expected) << "value " << expected;
+  // A column's writer carries the decimals of one mass to the next: through
+  // the values as they come (more decimals block by block), backwards (fewer),
+  // and mixed.
+  std::vector<double> mixed = values;
+  for (std::size_t i = mixed.size(); i > 1; --i) std::swap(mixed[i - 1], mixed[next() % i]);
+  const std::pair<const char*, std::vector<double>> orders[] = {
+      {"in order", values}, {"backwards", {values.rbegin(), values.rend()}}, {"mixed", mixed}};
+  for (const auto& [order, ordered] : orders) {
+    int carried = 0;
+    for (const double value : ordered) {
+      char expected[64];
+      std::snprintf(expected, sizeof expected, "%.15g", value);
+      std::string written;
+      AppendGeneral(written, value, ".");
+      ASSERT_EQ(written, expected) << "value " << expected;
+      char text[kMostGeneralBytes + 1];
+      const std::string_view carriedText(text,
+                                         static_cast<std::size_t>(WriteGeneral(text, value, ".", carried) - text));
+      ASSERT_EQ(carriedText, expected) << "value " << expected << ", " << order;
+    }
   }
 }
 

@@ -22,11 +22,6 @@ constexpr ColumnType kPositionTypes[kRecordPositions] = {
     ColumnType::Int64,  ColumnType::DateTime, ColumnType::Text16, ColumnType::Text16, ColumnType::Text16,
     ColumnType::Double, ColumnType::Double,   ColumnType::Double, ColumnType::Text16, ColumnType::Text16};
 
-void AppendInteger(std::string& out, std::int64_t value) {
-  char text[24];
-  out.append(text, std::to_chars(text, text + sizeof text, value).ptr);
-}
-
 // One record's line: each position's value in its column's text form, the
 // way the manager's table stores it and its export writes it.
 class RecordLine {
@@ -39,38 +34,37 @@ class RecordLine {
     const std::int64_t moment = ScaleJulianDay(record.date == nullptr ? "" : record.date) * 86'400'000 +
                                 ScaleMsecsOfDay(record.time == nullptr ? "" : record.time);
     const auto mass = [&record](float value) { return RoundToDecimals(value, record.decimals); };
-    std::string& out = sheet.Text();
     for (std::size_t column = 0; column < columns_.size(); ++column) {
       switch (column) {
         case 0:
-          Number(out, column, record.recordNumber);
+          Number(sheet, column, record.recordNumber);
           break;
         case 1:
-          Moment(out, column, moment);
+          Moment(sheet, column, moment);
           break;
         case 2:
-          Text(out, std::to_string(record.number));
+          Text(sheet, std::to_string(record.number));
           break;
         case 3:
-          Text(out, Utf8OfLocal(record.userId));
+          Text(sheet, Utf8OfLocal(record.userId));
           break;
         case 4:
-          Text(out, Utf8OfLocal(record.productId));
+          Text(sheet, Utf8OfLocal(record.productId));
           break;
         case 5:
-          Mass(out, column, mass(record.net), record.decimals);
+          Mass(sheet, column, mass(record.net), record.decimals);
           break;
         case 6:
-          Mass(out, column, mass(record.gross), record.decimals);
+          Mass(sheet, column, mass(record.gross), record.decimals);
           break;
         case 7:
-          Mass(out, column, mass(record.tare), record.decimals);
+          Mass(sheet, column, mass(record.tare), record.decimals);
           break;
         case 8:
-          Text(out, UnitName(record.unit));
+          Text(sheet, UnitName(record.unit));
           break;
         case 9:
-          Text(out, record.stable ? words_.yes : words_.no);
+          Text(sheet, record.stable ? words_.yes : words_.no);
           break;
         default:
           break;  // columns beyond a record's stay empty
@@ -83,35 +77,38 @@ class RecordLine {
  private:
   bool InTextColumn(std::size_t column) const { return columns_[column].type == ColumnType::Text16; }
 
-  static void Text(std::string& out, std::string_view utf8) { out += CutUtf8ToTextCell(utf8); }
+  static void Text(CsvSheet& sheet, std::string_view utf8) { sheet.Append(CutUtf8ToTextCell(utf8)); }
 
-  void Number(std::string& out, std::size_t column, std::int64_t value) {
-    scratch_.clear();
-    AppendInteger(scratch_, value);
-    out += InTextColumn(column) ? CutUtf8ToTextCell(scratch_) : scratch_;
+  void Number(CsvSheet& sheet, std::size_t column, std::int64_t value) {
+    char text[24];
+    const std::string_view digits(text,
+                                  static_cast<std::size_t>(std::to_chars(text, text + sizeof text, value).ptr - text));
+    sheet.Append(InTextColumn(column) ? CutUtf8ToTextCell(digits) : std::string(digits));
   }
 
-  void Moment(std::string& out, std::size_t column, std::int64_t moment) {
+  void Moment(CsvSheet& sheet, std::size_t column, std::int64_t moment) {
+    scratch_.clear();
     if (!InTextColumn(column)) {
-      moments_.Append(out, moment);
+      moments_.Append(scratch_, moment);
+      sheet.Append(scratch_);
       return;
     }
     // As text a moment always has its time, midnight too.
-    scratch_.clear();
     const std::int64_t day = moment / 86'400'000;
     date_.Append(scratch_, CivilDateOfJulianDay(day), {}, moments_.Formats());
     scratch_ += ' ';
     time_.Append(scratch_, {}, TimeOfDayOfMsecs(static_cast<int>(moment - day * 86'400'000)), moments_.Formats());
-    out += CutUtf8ToTextCell(scratch_);
+    sheet.Append(CutUtf8ToTextCell(scratch_));
   }
 
-  void Mass(std::string& out, std::size_t column, double value, int decimals) {
+  void Mass(CsvSheet& sheet, std::size_t column, double value, int decimals) {
+    const std::string& separator = moments_.Formats().decimalSeparator;
     if (InTextColumn(column)) {
       scratch_.clear();
-      AppendFixed(scratch_, value, decimals, moments_.Formats().decimalSeparator);
-      out += CutUtf8ToTextCell(scratch_);
+      AppendFixed(scratch_, value, decimals, separator);
+      sheet.Append(CutUtf8ToTextCell(scratch_));
     } else if (!std::isnan(value)) {
-      AppendGeneral(out, value, moments_.Formats().decimalSeparator);
+      sheet.Advance(WriteGeneral(sheet.Room(kMostGeneralBytes + separator.size()), value, separator, decimals_));
     }
   }
 
@@ -121,6 +118,7 @@ class RecordLine {
   MomentPattern date_;
   MomentPattern time_;
   std::string scratch_;
+  int decimals_ = 0;  // of the last mass written
 };
 
 }  // namespace
@@ -148,19 +146,8 @@ RecordsWritten WritePlainCsv(const RecordAt& recordAt, std::int64_t stored, cons
   for (const HeaderColumn& column : columns) titles.push_back(column.name);
   sheet.AppendTitleLine(titles);
   RecordLine line(columns, words, formats);
-  RecordsWritten result;
-  for (std::int64_t index = stored; index >= 1; --index) {
-    try {
-      line.Append(sheet, recordAt(index));
-      ++result.written;
-    } catch (const std::invalid_argument& error) {
-      ++result.unreadable;
-      result.lastError = error.what();
-    } catch (const std::out_of_range& error) {
-      ++result.unreadable;
-      result.lastError = error.what();
-    }
-  }
+  const RecordsWritten result =
+      ForEachRecord(recordAt, stored, [&](const AlibiRecord& record) { line.Append(sheet, record); });
   sheet.Flush();
   file.Close();
   return result;

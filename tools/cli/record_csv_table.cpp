@@ -27,19 +27,9 @@ RecordsWritten WriteCsv(const RecordAt& recordAt, std::int64_t stored, const std
                       " columns, too few for a record: " + columnHeader);
   }
   const StabilityTexts stability{UiText(u"Y").toStdString(), UiText(u"N").toStdString()};
-  RecordsWritten result;
   if (stored > 0) table.Reserve(static_cast<std::size_t>(stored));
-  for (std::int64_t index = stored; index >= 1; --index) {
-    try {
-      AppendRecord(table, recordAt(index), stability, locale);
-    } catch (const std::invalid_argument& error) {
-      ++result.unreadable;
-      result.lastError = error.what();
-    } catch (const std::out_of_range& error) {
-      ++result.unreadable;
-      result.lastError = error.what();
-    }
-  }
+  const RecordsWritten result = ForEachRecord(
+      recordAt, stored, [&](const AlibiRecord& record) { AppendRecord(table, record, stability, locale); });
   table.SetFilter(QString(), false, locale);
   table.Refilter();
   std::vector<int> columns;
@@ -53,7 +43,6 @@ RecordsWritten WriteCsv(const RecordAt& recordAt, std::int64_t stored, const std
   } catch (const std::runtime_error& error) {
     throw FailedError(error.what());
   }
-  result.written = static_cast<std::int64_t>(table.RowCount());
   return result;
 }
 

@@ -162,11 +162,23 @@ RecordsWritten WriteFieldLines(const RecordAt& recordAt, std::int64_t stored, Re
   if (format == RecordFormat::Tsv) {
     for (const char* name : kFieldNames) AppendTsvField(out, name, name == kFieldNames[10]);
   }
+  const RecordsWritten result = ForEachRecord(recordAt, stored, [&](const AlibiRecord& record) {
+    const RecordTexts texts = TextsOf(record);
+    format == RecordFormat::Jsonl ? AppendJsonLine(out, texts) : AppendTsvLine(out, texts);
+    file.MaybeFlush();
+  });
+  file.Close();
+  return result;
+}
+
+}  // namespace
+
+RecordsWritten ForEachRecord(const RecordAt& recordAt, std::int64_t stored,
+                             const std::function<void(const AlibiRecord& record)>& write) {
   RecordsWritten result;
   for (std::int64_t index = stored; index >= 1; --index) {
     try {
-      const RecordTexts texts = TextsOf(recordAt(index));
-      format == RecordFormat::Jsonl ? AppendJsonLine(out, texts) : AppendTsvLine(out, texts);
+      write(recordAt(index));
       ++result.written;
     } catch (const std::invalid_argument& error) {
       ++result.unreadable;
@@ -175,13 +187,9 @@ RecordsWritten WriteFieldLines(const RecordAt& recordAt, std::int64_t stored, Re
       ++result.unreadable;
       result.lastError = error.what();
     }
-    file.MaybeFlush();
   }
-  file.Close();
   return result;
 }
-
-}  // namespace
 
 RecordsWritten WriteRecords(const RecordAt& recordAt, std::int64_t stored, const std::string& columnHeader,
                             RecordFormat format, Language language, const std::string& path) {

@@ -39,6 +39,13 @@ using RecordAt = std::function<AlibiRecord(std::int64_t index)>;
 RecordsWritten WriteRecords(const RecordAt& recordAt, std::int64_t stored, const std::string& columnHeader,
                             RecordFormat format, Language language, const std::string& path);
 
+// Hands the records, index `stored` down to 1, to `write` one by one. A
+// record that cannot be read, or that `write` refuses with
+// std::invalid_argument, is counted as unreadable with its reason; the
+// others as written.
+RecordsWritten ForEachRecord(const RecordAt& recordAt, std::int64_t stored,
+                             const std::function<void(const AlibiRecord& record)>& write);
+
 }  // namespace zefocli
 
 #endif
