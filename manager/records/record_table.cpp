@@ -160,8 +160,9 @@ void RecordTable::AppendCode(ColumnData& data, std::string_view utf8) {
     return;
   }
   data.coded = false;
+  // Fresh objects, not clear(): that would keep the capacity.
   data.codes = {};
-  data.codeTexts.Clear();
+  data.codeTexts = TextCodes{};
 }
 
 std::string_view RecordTable::TextAt(std::size_t row, int column) const {
