@@ -34,6 +34,19 @@ std::vector<std::uint32_t> SortByKey(std::uint32_t rowCount, SortOrder order, Ke
   return rows;
 }
 
+// The place of each code's text among the texts of a coded column, in byte order.
+std::vector<std::uint32_t> TextRanks(const RecordTable& table, int column) {
+  std::vector<std::uint32_t> byText(table.CodeCount(column));
+  std::iota(byText.begin(), byText.end(), 0u);
+  const auto text = [&](std::uint32_t code) {
+    return table.CodeText(column, static_cast<RecordTable::TextCode>(code));
+  };
+  std::sort(byText.begin(), byText.end(), [&](std::uint32_t a, std::uint32_t b) { return text(a) < text(b); });
+  std::vector<std::uint32_t> rank(byText.size());
+  for (std::uint32_t place = 0; place < byText.size(); ++place) rank[byText[place]] = place;
+  return rank;
+}
+
 }  // namespace
 
 std::vector<std::uint32_t> SortedRows(const RecordTable& table, int column, SortOrder order) {
@@ -59,6 +72,14 @@ std::vector<std::uint32_t> SortedRows(const RecordTable& table, int column, Sort
       break;
   }
   // UTF-8 in byte order is code point order.
+  if (const std::vector<RecordTable::TextCode>* codes = table.Codes(column)) {
+    // Each different text is compared once; the rows sort by its rank.
+    const std::vector<std::uint32_t> rank = TextRanks(table, column);
+    return SortByKey<std::uint32_t>(rowCount, order, [&](std::uint32_t row) {
+      const RecordTable::TextCode code = (*codes)[row];
+      return Keyed<std::uint32_t>{rank[code], row, table.CodeText(column, code).empty()};
+    });
+  }
   return SortByKey<std::string_view>(rowCount, order, [&](std::uint32_t row) {
     const std::string_view text = table.TextAt(row, column);
     return Keyed<std::string_view>{text, row, text.empty()};
