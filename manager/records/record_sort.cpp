@@ -19,8 +19,8 @@ namespace {
 // million rows sort in 12 MB.
 struct NumberEntry {
   NumberEntry() = default;
-  NumberEntry(std::uint64_t key, std::uint32_t row)
-      : high(static_cast<std::uint32_t>(key >> 32)), low(static_cast<std::uint32_t>(key)), row(row) {}
+  NumberEntry(std::uint64_t key, std::uint32_t ofRow)
+      : high(static_cast<std::uint32_t>(key >> 32)), low(static_cast<std::uint32_t>(key)), row(ofRow) {}
   std::uint64_t Key() const { return std::uint64_t{high} << 32 | low; }
 
   std::uint32_t high = 0;
@@ -31,7 +31,7 @@ struct NumberEntry {
 // The empty text is the least text already.
 struct TextEntry {
   TextEntry() = default;
-  TextEntry(std::string_view text, std::uint32_t row) : text(text), row(row) {}
+  TextEntry(std::string_view cellText, std::uint32_t ofRow) : text(cellText), row(ofRow) {}
   std::string_view Key() const { return text; }
 
   std::string_view text;
