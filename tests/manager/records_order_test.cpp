@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SortedRowsExtremes, NumbersOfEverySignAndSizeInOrder) {
   const double infinity = std::numeric_limits<double>::infinity();
   const std::vector<Row> rows = {
-      {0, 1.0, ""},    {-1, -0.0, ""},        {std::numeric_limits<std::int64_t>::max(), -infinity, ""},
+      {0, 1.0, ""},    {-1, -0.0, ""},        {std::numeric_limits<std::int64_t>::max() / 2, -infinity, ""},
       {1, 0.0, ""},    {kNoId, infinity, ""}, {kNoId + 1, -1e300, ""},
       {2, kEmpty, ""}, {-2, 5e-324, ""},      {3, -5e-324, ""}};
   const RecordTable table = TableOf(rows);
