@@ -68,10 +68,14 @@ class FilterParser {
       return Fail(QStringLiteral("expected >=, <=, = or like"));
     }
     switch (type) {
-      case ColumnType::DateTime: return MomentBound(std::move(condition));
-      case ColumnType::Int64: return IntegerBound(std::move(condition));
-      case ColumnType::Double: return RealBound(std::move(condition));
-      case ColumnType::Text16: break;
+      case ColumnType::DateTime:
+        return MomentBound(std::move(condition));
+      case ColumnType::Int64:
+        return IntegerBound(std::move(condition));
+      case ColumnType::Double:
+        return RealBound(std::move(condition));
+      case ColumnType::Text16:
+        break;
     }
     return Fail(QStringLiteral("a text column takes only \"like\" and \"=\""));
   }
@@ -165,7 +169,8 @@ class FilterParser {
   bool AtEnd() const { return pos_ >= text_.size(); }
 
   std::nullopt_t Fail(const QString& what) {
-    if (error_.isEmpty()) error_ = QStringLiteral("filter \"%1\", at character %2: %3").arg(text_).arg(pos_ + 1).arg(what);
+    if (error_.isEmpty())
+      error_ = QStringLiteral("filter \"%1\", at character %2: %3").arg(text_).arg(pos_ + 1).arg(what);
     return std::nullopt;
   }
 
@@ -176,25 +181,55 @@ class FilterParser {
   QString error_;
 };
 
-bool Meets(const RecordTable& table, std::uint32_t row, const FilterCondition& condition) {
-  const ColumnType type = table.Columns()[static_cast<std::size_t>(condition.column)].type;
+// Calls `use` with the condition's test of one row, chosen once for a whole
+// pass, so that the test of a row is a load and a comparison. A text
+// condition on a coded column is tested once per text, not once per row.
+template <class Use>
+void WithRowTest(const RecordTable& table, const FilterCondition& condition, Use&& use) {
+  const int column = condition.column;
+  const bool atLeast = condition.test == FilterCondition::Test::AtLeast;
   switch (condition.test) {
     case FilterCondition::Test::Contains:
-      return table.TextAt(row, condition.column).find(condition.text) != std::string_view::npos;
-    case FilterCondition::Test::Equals:
-      return table.TextAt(row, condition.column) == condition.text;
+    case FilterCondition::Test::Equals: {
+      const bool contains = condition.test == FilterCondition::Test::Contains;
+      const std::string_view wanted = condition.text;
+      const auto meets = [contains, wanted](std::string_view text) {
+        return contains ? text.find(wanted) != std::string_view::npos : text == wanted;
+      };
+      if (const std::vector<RecordTable::TextCode>* codes = table.Codes(column)) {
+        std::vector<char> codeMeets(table.CodeCount(column));
+        for (std::uint32_t code = 0; code < codeMeets.size(); ++code) {
+          codeMeets[code] = meets(table.CodeText(column, static_cast<RecordTable::TextCode>(code))) ? 1 : 0;
+        }
+        use([&codeMeets, codes](std::uint32_t row) { return codeMeets[(*codes)[row]] != 0; });
+      } else {
+        use([&table, column, meets](std::uint32_t row) { return meets(table.TextAt(row, column)); });
+      }
+      return;
+    }
     case FilterCondition::Test::AtLeast:
-    case FilterCondition::Test::AtMost: break;
+    case FilterCondition::Test::AtMost:
+      break;
   }
-  const bool atLeast = condition.test == FilterCondition::Test::AtLeast;
-  if (type == ColumnType::Double) {
+  if (table.Columns()[static_cast<std::size_t>(column)].type == ColumnType::Double) {
     // NaN, an empty cell, fails either comparison.
-    const double value = table.DoubleAt(row, condition.column);
-    return atLeast ? value >= condition.realBound : value <= condition.realBound;
+    const double* values = table.Doubles(column).data();
+    const double bound = condition.realBound;
+    if (atLeast) {
+      use([values, bound](std::uint32_t row) { return values[row] >= bound; });
+    } else {
+      use([values, bound](std::uint32_t row) { return values[row] <= bound; });
+    }
+    return;
   }
-  const std::int64_t value = table.IntegerAt(row, condition.column);
-  if (value == RecordTable::kNullInteger) return false;
-  return atLeast ? value >= condition.integerBound : value <= condition.integerBound;
+  const std::int64_t* values = table.Integers(column).data();
+  const std::int64_t bound = condition.integerBound;
+  constexpr std::int64_t empty = RecordTable::kNullInteger;
+  if (atLeast) {
+    use([values, bound](std::uint32_t row) { return values[row] != empty && values[row] >= bound; });
+  } else {
+    use([values, bound](std::uint32_t row) { return values[row] != empty && values[row] <= bound; });
+  }
 }
 
 }  // namespace
@@ -214,11 +249,16 @@ std::vector<std::uint32_t> RowsPassing(const RecordTable& table, const std::vect
   }
   // One pass over the first condition's column, then each further
   // condition narrows what is left.
-  for (std::uint32_t row = 0; row < rowCount; ++row) {
-    if (Meets(table, row, conditions.front())) rows.push_back(row);
-  }
+  WithRowTest(table, conditions.front(), [&](auto meets) {
+    // Room for every row, so that the rows are never copied to grow.
+    rows.reserve(rowCount);
+    for (std::uint32_t row = 0; row < rowCount; ++row) {
+      if (meets(row)) rows.push_back(row);
+    }
+  });
   for (std::size_t i = 1; i < conditions.size(); ++i) {
-    std::erase_if(rows, [&](std::uint32_t row) { return !Meets(table, row, conditions[i]); });
+    WithRowTest(table, conditions[i],
+                [&](auto meets) { std::erase_if(rows, [&](std::uint32_t row) { return !meets(row); }); });
   }
   return rows;
 }
@@ -257,16 +297,16 @@ BuiltFilter BuildFilterExpression(const FilterControls& controls, const FilterCo
                                   const QLocale& locale) {
   BuiltFilter built;
   QString& expression = built.expression;
-  expression = AddCondition(expression, controls.fromOn,
-                            names.dateTime + QStringLiteral(">=") +
-                                Quote(UserDateTimeText(controls.fromDate, controls.fromTime, locale)));
-  expression = AddCondition(expression, controls.toOn,
-                            names.dateTime + QStringLiteral("<=") +
-                                Quote(UserDateTimeText(controls.toDate, controls.toTime, locale)));
+  expression = AddCondition(
+      expression, controls.fromOn,
+      names.dateTime + QStringLiteral(">=") + Quote(UserDateTimeText(controls.fromDate, controls.fromTime, locale)));
+  expression = AddCondition(
+      expression, controls.toOn,
+      names.dateTime + QStringLiteral("<=") + Quote(UserDateTimeText(controls.toDate, controls.toTime, locale)));
   expression = AddCondition(expression, !controls.product.isEmpty(),
                             names.productId + kLike + Quote(u'%' + controls.product + u'%'));
-  expression = AddCondition(expression, !controls.user.isEmpty(),
-                            names.userId + kLike + Quote(u'%' + controls.user + u'%'));
+  expression =
+      AddCondition(expression, !controls.user.isEmpty(), names.userId + kLike + Quote(u'%' + controls.user + u'%'));
   const QString massNames[] = {names.net, names.gross, names.tare};
   const bool massChosen = controls.massColumn >= 0 && controls.massColumn < 3;
   const QString massName = massChosen ? massNames[controls.massColumn] : QString();

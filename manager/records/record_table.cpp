@@ -1,5 +1,6 @@
 #include "record_table.h"
 
+#include <algorithm>
 #include <charconv>
 #include <stdexcept>
 
@@ -54,6 +55,14 @@ std::string TextForm(const CellValue& value, const QLocale& locale) {
   throw std::invalid_argument("'" + text + "' is not a value of column " + column.name.toStdString());
 }
 
+// Room for rows of ASCII cells at their longest: pages never written cost
+// no memory, and the text is never copied to grow, which would hold it twice
+// and leave up to half of it unused.
+void ReserveText(std::string& bytes, std::vector<std::uint32_t>& ends, std::size_t rows) {
+  ends.reserve(rows);
+  bytes.reserve(rows * kTextCellChars);
+}
+
 bool IsAscii(std::string_view text) {
   for (const char c : text) {
     if (static_cast<unsigned char>(c) >= 0x80) return false;
@@ -80,6 +89,7 @@ void RecordTable::DefineColumns(std::vector<ColumnDef> columns) {
   pending_.assign(columns_.size(), PendingCell{});
   rowOpen_ = false;
   rowCount_ = 0;
+  reservedRows_ = 0;
   active_ = false;
   filter_.clear();
   filtered_ = false;
@@ -98,28 +108,34 @@ void RecordTable::RenameColumn(int column, const QString& name) { columns_.at(In
 void RecordTable::ReplaceTexts(int column, const std::vector<std::pair<std::string, std::string>>& replacements) {
   if (columns_.at(Index(column)).type != ColumnType::Text16) return;
   ColumnData& data = columnData_[Index(column)];
-  std::string bytes;
-  bytes.reserve(data.textBytes.size());
-  // Texts may merge (two old texts become one), so the codes start afresh.
-  data.coded = true;
-  data.codes.clear();
-  data.codeTexts.Clear();
-  std::uint32_t oldBegin = 0;
-  for (std::size_t row = 0; row < rowCount_; ++row) {
-    const std::uint32_t oldEnd = data.textEnds[row];
-    std::string_view text = std::string_view(data.textBytes).substr(oldBegin, oldEnd - oldBegin);
-    oldBegin = oldEnd;
+  const auto replaced = [&](std::string_view text) {
     for (const auto& [from, to] : replacements) {
-      if (text == from) {
-        text = to;
-        break;
-      }
+      if (text == from) return std::string_view(to);
     }
-    bytes += text;
-    data.textEnds[row] = static_cast<std::uint32_t>(bytes.size());
-    AppendCode(data, text);
+    return text;
+  };
+  if (data.coded) {
+    // Texts may merge (two old texts become one), so the codes start afresh,
+    // still in the order of the rows that first hold them.
+    TextCodes renamed;
+    std::vector<TextCode> newCode(data.codeTexts.Count());
+    for (std::uint32_t code = 0; code < newCode.size(); ++code) {
+      newCode[code] = static_cast<TextCode>(renamed.CodeOf(replaced(data.codeTexts.Text(code))));
+    }
+    for (TextCode& code : data.codes) code = newCode[code];
+    data.codeTexts = std::move(renamed);
+  } else {
+    std::string bytes;
+    bytes.reserve(data.textBytes.size());
+    std::uint32_t oldBegin = 0;
+    for (std::size_t row = 0; row < rowCount_; ++row) {
+      const std::uint32_t oldEnd = data.textEnds[row];
+      bytes += replaced(std::string_view(data.textBytes).substr(oldBegin, oldEnd - oldBegin));
+      oldBegin = oldEnd;
+      data.textEnds[row] = static_cast<std::uint32_t>(bytes.size());
+    }
+    data.textBytes = std::move(bytes);
   }
-  data.textBytes = std::move(bytes);
   if (column == sortColumn_) sorted_.clear();
 }
 
@@ -135,15 +151,15 @@ void RecordTable::Reserve(std::size_t rows) {
         data.doubles.reserve(rows);
         break;
       case ColumnType::Text16:
-        data.textEnds.reserve(rows);
-        if (data.coded) data.codes.reserve(rows);
-        // Room for rows of ASCII cells at their longest: pages never
-        // written cost no memory, and the text is never copied to grow,
-        // which would hold it twice and leave up to half of it unused.
-        data.textBytes.reserve(rows * kTextCellChars);
+        if (data.coded) {
+          data.codes.reserve(rows);
+        } else {
+          ReserveText(data.textBytes, data.textEnds, rows);
+        }
         break;
     }
   }
+  reservedRows_ = std::max(reservedRows_, rows);
 }
 
 const std::vector<RecordTable::TextCode>* RecordTable::Codes(int column) const {
@@ -152,20 +168,42 @@ const std::vector<RecordTable::TextCode>* RecordTable::Codes(int column) const {
   return data.coded ? &data.codes : nullptr;
 }
 
-void RecordTable::AppendCode(ColumnData& data, std::string_view utf8) {
-  if (!data.coded) return;
-  const std::uint32_t code = data.codeTexts.CodeOf(utf8);
-  if (code < kMostCodes) {
-    data.codes.push_back(static_cast<TextCode>(code));
-    return;
+bool RecordTable::WorthCoding(std::uint32_t texts) const {
+  return texts < kMostCodes && (texts <= kFewTexts || texts <= rowCount_ / 2);
+}
+
+void RecordTable::StopCoding(ColumnData& data) const {
+  std::string bytes;
+  ReserveText(bytes, data.textEnds, std::max(reservedRows_, rowCount_ + 1));
+  for (const TextCode code : data.codes) {
+    bytes += data.codeTexts.Text(code);
+    data.textEnds.push_back(static_cast<std::uint32_t>(bytes.size()));
   }
+  bytes += data.textBytes;
+  data.textBytes = std::move(bytes);
   data.coded = false;
+  // Fresh objects, not clear(): that would keep the capacity.
   data.codes = {};
-  data.codeTexts.Clear();
+  data.codeTexts = TextCodes{};
+}
+
+void RecordTable::PostText(ColumnData& data) {
+  if (data.coded) {
+    // A coded column's textBytes holds the open row's text alone.
+    const std::uint32_t code = data.codeTexts.CodeOf(data.textBytes);
+    if (WorthCoding(data.codeTexts.Count())) {
+      data.codes.push_back(static_cast<TextCode>(code));
+      data.textBytes.clear();
+      return;
+    }
+    StopCoding(data);
+  }
+  data.textEnds.push_back(static_cast<std::uint32_t>(data.textBytes.size()));
 }
 
 std::string_view RecordTable::TextAt(std::size_t row, int column) const {
   const auto& data = columnData_[Index(column)];
+  if (data.coded) return data.codeTexts.Text(data.codes[row]);
   const std::uint32_t begin = row == 0 ? 0 : data.textEnds[row - 1];
   return std::string_view(data.textBytes).substr(begin, data.textEnds[row] - begin);
 }
@@ -257,8 +295,7 @@ void RecordTable::PostRow() {
         data.doubles.push_back(cell.set ? cell.real : std::numeric_limits<double>::quiet_NaN());
         break;
       case ColumnType::Text16:
-        data.textEnds.push_back(static_cast<std::uint32_t>(data.textBytes.size()));
-        AppendCode(data, std::string_view(data.textBytes).substr(cell.textStart));
+        PostText(data);
         break;
     }
   }

@@ -90,10 +90,13 @@ class RecordTable {
 
   // A text column's cells as codes, one per row: equal texts (byte for
   // byte) share a code, made when the row is stored, so grouping rows
-  // never reads text. Null for a column of another type, and for one with
-  // more different texts than codes reach (a column of serial numbers).
+  // never reads text. Null for a column of another type, and for one whose
+  // texts hardly repeat (a column of serial numbers): one with more than
+  // kFewTexts different texts that outnumber half its rows, or with more
+  // than codes reach.
   using TextCode = std::uint16_t;
   static constexpr std::uint32_t kMostCodes = std::numeric_limits<TextCode>::max() + 1U;
+  static constexpr std::uint32_t kFewTexts = 4096;
   const std::vector<TextCode>* Codes(int column) const;
   // The codes in use in a coded column, from 0 on, and the text of each.
   std::uint32_t CodeCount(int column) const { return columnData_[Index(column)].codeTexts.Count(); }
@@ -122,14 +125,17 @@ class RecordTable {
   std::size_t PassingCount() const { return visible_.size(); }
 
  private:
+  // A text column keeps its rows' texts as codes while its texts repeat,
+  // which costs two bytes a row, and as the bytes themselves once they
+  // hardly do.
   struct ColumnData {
     std::vector<std::int64_t> integers;   // Int64, DateTime
     std::vector<double> doubles;          // Double
-    std::string textBytes;                // Text16: the cells' UTF-8, back to back
-    std::vector<std::uint32_t> textEnds;  // Text16: where each cell ends in textBytes
     bool coded = true;                    // Text16: codes and codeTexts hold every row
-    std::vector<TextCode> codes;          // Text16: the code of each row's text
-    TextCodes codeTexts;                  // Text16: code to text and back
+    std::vector<TextCode> codes;          // Text16, coded: the code of each row's text
+    TextCodes codeTexts;                  // Text16, coded: code to text and back
+    std::string textBytes;                // Text16: the cells' UTF-8, back to back; coded: the open row's only
+    std::vector<std::uint32_t> textEnds;  // Text16, not coded: where each cell ends in textBytes
   };
   // The row being built: one slot per column. A text cell's bytes go
   // straight to the end of its column's textBytes, from textStart on, and
@@ -144,15 +150,20 @@ class RecordTable {
   std::size_t Index(int column) const { return static_cast<std::size_t>(column); }
   // Puts a text cell's bytes in place of what the open row holds there.
   void SetText(std::size_t column, std::string_view utf8);
-  // Gives a stored row's text its code; a column whose texts outnumber the
-  // codes is no longer coded.
-  static void AppendCode(ColumnData& data, std::string_view utf8);
+  // Stores the open row's text of a text column, as a code while the
+  // column is coded.
+  void PostText(ColumnData& data);
+  // Whether a coded column stays coded with this many different texts.
+  bool WorthCoding(std::uint32_t texts) const;
+  // Turns a coded column's rows into bytes, followed by the open row's text.
+  void StopCoding(ColumnData& data) const;
 
   std::vector<ColumnDef> columns_;
   std::vector<ColumnData> columnData_;
   std::vector<PendingCell> pending_;
   bool rowOpen_ = false;
   std::size_t rowCount_ = 0;
+  std::size_t reservedRows_ = 0;
   bool active_ = false;
 
   QString filter_;

@@ -65,14 +65,6 @@ std::string_view TextCodes::Text(std::uint32_t code) const {
   return std::string_view(bytes_).substr(begin, ends_[code] - begin);
 }
 
-void TextCodes::Clear() {
-  bytes_.clear();
-  ends_.clear();
-  hashes_.clear();
-  slots_.clear();
-  last_ = 0;
-}
-
 void TextCodes::Grow() {
   std::vector<std::uint32_t> grown(slots_.size() * 2, 0);
   const std::size_t mask = grown.size() - 1;

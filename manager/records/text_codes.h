@@ -16,7 +16,6 @@ class TextCodes {
   // The text of a code CodeOf gave.
   std::string_view Text(std::uint32_t code) const;
   std::uint32_t Count() const { return static_cast<std::uint32_t>(ends_.size()); }
-  void Clear();
 
  private:
   void Grow();

@@ -89,6 +89,19 @@ INSTANTIATE_TEST_SUITE_P(
                       SortCase{"NoSuchColumn", 9, SortOrder::Ascending, {0, 1, 2, 3, 4}}),
     [](const ::testing::TestParamInfo<SortCase>& c) { return std::string(c.param.name); });
 
+// Values at the ends of their types, both zeros and both infinities.
+TEST(SortedRowsExtremes, NumbersOfEverySignAndSizeInOrder) {
+  const double infinity = std::numeric_limits<double>::infinity();
+  const std::vector<Row> rows = {
+      {0, 1.0, ""},    {-1, -0.0, ""},        {std::numeric_limits<std::int64_t>::max() / 2, -infinity, ""},
+      {1, 0.0, ""},    {kNoId, infinity, ""}, {kNoId + 1, -1e300, ""},
+      {2, kEmpty, ""}, {-2, 5e-324, ""},      {3, -5e-324, ""}};
+  const RecordTable table = TableOf(rows);
+  EXPECT_EQ(SortedRows(table, kMass, SortOrder::Ascending), (std::vector<std::uint32_t>{6, 2, 5, 8, 1, 3, 7, 0, 4}));
+  EXPECT_EQ(SortedRows(table, kMass, SortOrder::Descending), (std::vector<std::uint32_t>{4, 0, 7, 1, 3, 8, 5, 2, 6}));
+  EXPECT_EQ(SortedRows(table, kId, SortOrder::Ascending), (std::vector<std::uint32_t>{4, 5, 7, 1, 0, 3, 6, 8, 2}));
+}
+
 TEST(SortedTable, FilterKeepsTheSortOrder) {
   RecordTable table = SampleTable();
   table.SortBy(kMass, SortOrder::Descending);

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "record_reading.h"
 #include "record_table.h"
@@ -83,6 +85,12 @@ TEST_P(Rounding, KeepsAsManyPlacesAsTheRecordGives) {
   EXPECT_EQ(RoundToDecimals(GetParam().value, GetParam().decimals), GetParam().expected);
 }
 
+TEST_P(Rounding, TheCellTakesTheSameValue) {
+  const double cell = MassCellValue(GetParam().value, GetParam().decimals);
+  EXPECT_EQ(cell, GetParam().expected);
+  EXPECT_FALSE(cell == 0 && std::signbit(cell)) << "a negative zero";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Values, Rounding,
     ::testing::Values(RoundingCase{12.3456f, 3, 12.346}, RoundingCase{12.3456f, 0, 12}, RoundingCase{12.3456f, -2, 12},
@@ -116,6 +124,40 @@ TEST(RoundingTest, MassesComeBackAsTheDecimalsTheScaleWrote) {
       const double rounded = RoundToDecimals(std::strtof(text, nullptr), decimals);
       if (rounded != expected && ++differing <= 5) {
         ADD_FAILURE() << text << " to " << decimals << " places read as " << rounded;
+      }
+    }
+  }
+  EXPECT_EQ(differing, 0);
+}
+
+// The cell's quick way must never round otherwise than the text does: masses
+// as a scale writes them, masses just beside a half, and float bit patterns
+// of every size, each at every number of places.
+TEST(RoundingTest, TheCellAgreesWithTheTextOnEveryKindOfMass) {
+  std::vector<float> masses;
+  std::uint32_t state = 12345;
+  const auto next = [&state] { return state = state * 1'664'525u + 1'013'904'223u; };
+  for (int i = 0; i < 20'000; ++i) {
+    const float written = static_cast<float>(next() % 6'000'000) / 1000.0f;
+    masses.push_back(written);
+    masses.push_back(std::nextafter(written, 0.0f));
+    masses.push_back(std::nextafter(written, 1e9f));
+    masses.push_back(static_cast<float>(next() % 20'000 + 0.5) / 100.0f);
+    std::uint32_t bits = next() % 0x4B80'0000u;  // below 2^24
+    float pattern = 0;
+    std::memcpy(&pattern, &bits, sizeof pattern);
+    masses.push_back(pattern);
+  }
+  int differing = 0;
+  for (const float mass : masses) {
+    for (int decimals = -1; decimals <= 8; ++decimals) {
+      for (const float value : {mass, -mass}) {
+        const double text = RoundToDecimals(value, decimals);
+        const double cell = MassCellValue(value, decimals);
+        if ((cell != text || std::signbit(cell) != std::signbit(text)) && ++differing <= 5) {
+          ADD_FAILURE() << std::hexfloat << value << " to " << decimals << " places: " << cell << ", text gives "
+                        << text;
+        }
       }
     }
   }

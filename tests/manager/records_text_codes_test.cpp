@@ -2,12 +2,18 @@
 // different texts never do, and the codes follow every change of a cell.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
+#include <numeric>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "record_sort.h"
 #include "record_statistics.h"
 #include "record_table.h"
+#include "record_units.h"
 
 namespace {
 
@@ -153,6 +159,125 @@ TEST(TextCodes, AColumnWithMoreTextsThanCodesIsStillGroupedByText) {
     }
   }
   EXPECT_EQ(counted, static_cast<std::int64_t>(rows));
+}
+
+// A column keeps its codes while its texts repeat and gives them up once
+// they hardly do; either way every row reads back its own text, also the
+// rows stored before the column gave its codes up.
+struct SpreadCase {
+  const char* name;
+  std::function<std::string(std::size_t row)> textOf;
+  std::size_t rows;
+  bool coded;
+};
+
+void PrintTo(const SpreadCase& c, std::ostream* out) { *out << c.name; }
+
+std::size_t Scattered(std::size_t row) { return (row * 2'654'435'761u) >> 7; }
+
+class TextSpreadTest : public ::testing::TestWithParam<SpreadCase> {};
+
+TEST_P(TextSpreadTest, EveryRowKeepsItsText) {
+  const SpreadCase& c = GetParam();
+  std::vector<std::string> texts;
+  for (std::size_t row = 0; row < c.rows; ++row) texts.push_back(c.textOf(row));
+  const RecordTable table = TableOf(texts);
+  ASSERT_EQ(table.RowCount(), c.rows);
+  EXPECT_EQ(table.Codes(kName) != nullptr, c.coded);
+  if (c.coded) ExpectCodesMatchTexts(table);
+  for (std::size_t row = 0; row < c.rows; ++row) ASSERT_EQ(table.TextAt(row, kName), texts[row]) << "row " << row;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Columns, TextSpreadTest,
+    ::testing::Values(
+        SpreadCase{"TenUnits", [](std::size_t row) { return "u" + std::to_string(Scattered(row) % 10); }, 20'000, true},
+        SpreadCase{"FourThousandUsersScattered",
+                   [](std::size_t row) { return "OP" + std::to_string(Scattered(row) % 4001); }, 30'000, true},
+        SpreadCase{"EightThousandBatchesInRunsOfFour",
+                   [](std::size_t row) { return "BATCH-" + std::to_string(row / 4); }, 32'000, true},
+        SpreadCase{"SerialNumbers", [](std::size_t row) { return std::to_string(100'000 + row); }, 20'000, false},
+        SpreadCase{"SerialNumbersAfterALongRunOfOneText",
+                   [](std::size_t row) { return row < 10'000 ? std::string("N") : "S" + std::to_string(row); }, 30'000,
+                   false},
+        SpreadCase{"SerialNumbersWithEmptyAndNonAsciiCells",
+                   [](std::size_t row) { return row % 7 == 0 ? std::string() : "Żółw-" + std::to_string(row); }, 12'000,
+                   false}),
+    [](const ::testing::TestParamInfo<SpreadCase>& c) { return std::string(c.param.name); });
+
+// A column of texts that hardly repeat is filtered, sorted, relabelled and
+// listed as a coded one is.
+class UncodedColumnTest : public ::testing::Test {
+ protected:
+  UncodedColumnTest() {
+    for (std::size_t row = 0; row < 6'000; ++row) texts.push_back("S" + std::to_string(Scattered(row) % 1'000'000));
+    texts[17] = "";
+    texts[4'000] = "ą";
+    texts[5'999] = "Tak";
+    texts[30] = "Tak";
+    table = TableOf(texts);
+  }
+
+  std::vector<std::uint32_t> RowsWhere(const std::function<bool(const std::string&)>& meets) const {
+    std::vector<std::uint32_t> rows;
+    for (std::uint32_t row = 0; row < texts.size(); ++row) {
+      if (meets(texts[row])) rows.push_back(row);
+    }
+    return rows;
+  }
+
+  std::vector<std::string> texts;
+  RecordTable table;
+};
+
+TEST_F(UncodedColumnTest, FiltersByContainedAndEqualText) {
+  ASSERT_EQ(table.Codes(kName), nullptr);
+  table.SetFilter("Name like '%12%'", true, kPolish);
+  table.Refilter();
+  EXPECT_EQ(table.VisibleRows(),
+            RowsWhere([](const std::string& text) { return text.find("12") != std::string::npos; }));
+  table.SetFilter("Name='Tak'", true, kPolish);
+  table.Refilter();
+  EXPECT_EQ(table.VisibleRows(), (std::vector<std::uint32_t>{30, 5'999}));
+}
+
+TEST_F(UncodedColumnTest, SortsByTextWithEmptyCellsFirst) {
+  std::vector<std::uint32_t> expected(texts.size());
+  std::iota(expected.begin(), expected.end(), 0u);
+  std::stable_sort(expected.begin(), expected.end(), [&](std::uint32_t a, std::uint32_t b) {
+    if (texts[a].empty() != texts[b].empty()) return texts[a].empty();
+    return texts[a] < texts[b];
+  });
+  EXPECT_EQ(SortedRows(table, kName, SortOrder::Ascending), expected);
+}
+
+TEST_F(UncodedColumnTest, ReplacedTextsChangeOnlyTheirOwnCells) {
+  table.ReplaceTexts(kName, {{"Tak", "Yes"}, {"", "-"}});
+  for (std::string& text : texts) {
+    if (text == "Tak") text = "Yes";
+    if (text.empty()) text = "-";
+  }
+  for (std::size_t row = 0; row < texts.size(); ++row) ASSERT_EQ(table.TextAt(row, kName), texts[row]) << "row " << row;
+}
+
+TEST_F(UncodedColumnTest, ListsEachTextOnceWithoutTheEmptyOne) {
+  std::set<std::string> distinct(texts.begin(), texts.end());
+  distinct.erase("");
+  const QStringList listed = DistinctTexts(table, kName);
+  ASSERT_EQ(static_cast<std::size_t>(listed.size()), distinct.size());
+  EXPECT_EQ(listed.front().toStdString(), *distinct.begin());
+  EXPECT_EQ(listed.back(), "ą");
+}
+
+TEST_F(UncodedColumnTest, ADroppedRowLeavesNoText) {
+  table.BeginRow();
+  table.SetCell(kName, CellValue::Text("dropped"), kPolish);
+  table.CancelRow();
+  table.BeginRow();
+  table.SetCell(kName, CellValue::Text("kept"), kPolish);
+  table.PostRow();
+  EXPECT_EQ(table.TextAt(texts.size(), kName), "kept");
+  EXPECT_EQ(table.TextAt(texts.size() - 1, kName), "Tak");
 }
 
 }  // namespace
