@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bench_figure.h"
-#include "core/alibi_line_format.h"
+#include "core/alibi_record_in_place.h"
 
 namespace {
 
@@ -48,16 +48,14 @@ void SplitAtSemicolons(benchmark::State& state) {
 
 void ParseRecords(benchmark::State& state) {
   const auto& lines = Lines();
-  // What GetAlibiRecord does per record: parse, then copy the four texts.
-  std::string date, time, user, product;
+  // What GetAlibiRecord does per record: copy the stored line into its text
+  // holder, then parse it there.
+  std::string held;
   for (auto _ : state) {
     for (const auto& line : lines) {
-      const auto record = zefo::ParseAlibiRecordLine(line);
-      date.assign(record.date);
-      time.assign(record.time);
-      user.assign(record.userId);
-      product.assign(record.productId);
-      benchmark::DoNotOptimize(record.net);
+      held.assign(line);
+      const auto record = zefo::AlibiRecordInPlace(held);
+      benchmark::DoNotOptimize(record);
     }
   }
   state.SetItemsProcessed(state.iterations() * kRecords);

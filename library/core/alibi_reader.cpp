@@ -2,6 +2,7 @@
 #include <stdexcept>
 
 #include "core/alibi_line_format.h"
+#include "core/alibi_record_in_place.h"
 #include "core/text_numbers.h"
 #include "core/zefo_scale.h"
 
@@ -124,27 +125,9 @@ AlibiRecord CZEFOScale::GetAlibiRecord(std::int64_t index) {
   if (index < 1 || static_cast<std::uint64_t>(index) > stored) {
     throw std::out_of_range("alibi record index " + std::to_string(index) + " outside 1.." + std::to_string(stored));
   }
-  const std::string line = records_.At(static_cast<std::size_t>(index - 1));
-  const auto fields = ParseAlibiRecordLine(line);
-  std::lock_guard lock(recordTextsMutex_);
-  recordTexts_[0].assign(fields.date);
-  recordTexts_[1].assign(fields.time);
-  recordTexts_[2].assign(fields.userId);
-  recordTexts_[3].assign(fields.productId);
-  AlibiRecord record{};
-  record.recordNumber = fields.recordNumber;
-  record.date = recordTexts_[0].c_str();
-  record.time = recordTexts_[1].c_str();
-  record.number = fields.number;
-  record.userId = recordTexts_[2].c_str();
-  record.productId = recordTexts_[3].c_str();
-  record.net = fields.net;
-  record.gross = fields.gross;
-  record.tare = fields.tare;
-  record.unit = fields.unit;
-  record.decimals = fields.decimals;
-  record.stable = fields.stable;
-  return record;
+  std::lock_guard lock(recordTextMutex_);
+  records_.CopyLine(static_cast<std::size_t>(index - 1), recordText_);
+  return AlibiRecordInPlace(recordText_);
 }
 
 std::int64_t CZEFOScale::GetAlibiRecordCount() { return recordCount_.load(); }

@@ -30,11 +30,17 @@ std::size_t RecordLines::Size() const {
 }
 
 std::string RecordLines::At(std::size_t index) const {
+  std::string line;
+  CopyLine(index, line);
+  return line;
+}
+
+void RecordLines::CopyLine(std::size_t index, std::string& into) const {
   std::lock_guard lock(mutex_);
   const Line& line = lines_.at(index);
   const bool nextInBlock = index + 1 < lines_.size() && lines_[index + 1].block == line.block;
   const std::size_t end = nextInBlock ? lines_[index + 1].offset : blocks_[line.block].used;
-  return {blocks_[line.block].bytes.get() + line.offset, end - line.offset};
+  into.assign(blocks_[line.block].bytes.get() + line.offset, end - line.offset);
 }
 
 }  // namespace zefo

@@ -20,6 +20,9 @@ class RecordLines {
   std::size_t Size() const;
   // A copy of line `index`, from 0; std::out_of_range past the end.
   std::string At(std::size_t index) const;
+  // The same into `into`, whose buffer is used again: nothing is allocated
+  // when it is large enough already.
+  void CopyLine(std::size_t index, std::string& into) const;
 
  private:
   static constexpr std::size_t kBlockBytes = 1 << 20;

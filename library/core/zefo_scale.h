@@ -85,9 +85,10 @@ class CZEFOScale final : public CZEFOScaleInterface, public CZEFODevice {
   // final status; listener thread only.
   std::vector<std::int64_t> recordNumbers_;
   std::atomic<std::int64_t> recordCount_{0};
-  std::mutex recordTextsMutex_;  // guards recordTexts_
-  // Text holders of the last GetAlibiRecord: date, time, userId, productId.
-  std::array<std::string, 4> recordTexts_;
+  std::mutex recordTextMutex_;  // guards recordText_
+  // Text holder of the last GetAlibiRecord: its line, holding date, time,
+  // userId and productId each ended by a zero byte.
+  std::string recordText_;
   mutable std::mutex infoMutex_;  // guards infoLines_ and infoTexts_
   // Information lines 1 to 7, written by a read and by QuerySW9.
   std::array<std::string, 7> infoLines_;
