@@ -1,10 +1,11 @@
 #include "core/alibi_line_format.h"
 
-#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
+#include <cstddef>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 #if defined(__SSE2__)
@@ -17,89 +18,59 @@
 namespace zefo {
 namespace {
 
-// Every record line has this many fields before its stability field, each
-// ended by ';'.
-constexpr std::size_t kSeparatedFields = 11;
+// The first ';' from `at` on; null when there is none. Fields are short: a
+// call to the library's search costs more than the search itself here.
+const char* SeparatorFrom(const char* at, const char* end) {
+#if defined(__SSE2__)
+  constexpr std::ptrdiff_t kChunk = 16;
+  for (; end - at >= kChunk; at += kChunk) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const auto marks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(';'))));
+    if (marks != 0) return at + std::countr_zero(marks);
+  }
+#endif
+  for (; at != end; ++at) {
+    if (*at == ';') return at;
+  }
+  return nullptr;
+}
 
-// Where one field lies in its line. Left unset until the line is scanned:
-// zeroing eleven views first costs more than the scan finds.
-struct FieldPlace {
-  std::size_t start;
-  std::size_t size;
-};
-
-// The fields before the stability field, and what is left for it. The line
-// is scanned once; a field past the last ';' is empty and leaves the rest of
-// the line to the stability field.
-class SplitLine {
+// Reads a record line's fields from the left, one after another, each ended
+// by ';'. Once no ';' is left, every further field is empty and the rest of
+// the line is left to the stability field. A number field is read in the
+// same pass that finds its end; only a field out of the usual form is
+// looked at a second time.
+class FieldCursor {
  public:
-  explicit SplitLine(std::string_view line);
+  explicit FieldCursor(std::string_view line) : at_(line.data()), end_(line.data() + line.size()) {}
 
-  std::string_view Field(std::size_t index) const { return {data_ + places_[index].start, places_[index].size}; }
-  std::string_view Rest() const { return rest_; }
+  // The next field, its ';' passed.
+  std::string_view Next() {
+    const char* const separator = SeparatorFrom(at_, end_);
+    if (separator == nullptr) return {at_, 0};
+    const std::string_view field(at_, static_cast<std::size_t>(separator - at_));
+    at_ = separator + 1;
+    return field;
+  }
+
+  // Where the next field starts, and where the line ends.
+  const char* At() const { return at_; }
+  const char* End() const { return end_; }
+  // Passes the next field when what was read of it ends at `next` right
+  // before its ';': the field held nothing else. False, with nothing
+  // passed, otherwise (also for a null `next`: nothing was read).
+  bool PassFieldEndingAt(const char* next) {
+    if (next == nullptr || next == end_ || *next != ';') return false;
+    at_ = next + 1;
+    return true;
+  }
+
+  std::string_view Rest() const { return {at_, static_cast<std::size_t>(end_ - at_)}; }
 
  private:
-  const char* data_;
-  std::array<FieldPlace, kSeparatedFields> places_;
-  std::string_view rest_;
+  const char* at_;
+  const char* end_;
 };
-
-#if defined(__SSE2__)
-
-// Bit i set where byte `at` + i of the line is ';', for the 16 bytes from
-// `at` on, or as many of them as the line holds. A line's last bytes are
-// read as the 16 that end the line, so nothing past its end is touched.
-std::uint32_t SeparatorChunk(std::string_view line, std::size_t at) {
-  const auto marks = [](const char* from) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(';'))));
-  };
-  constexpr std::size_t kChunk = 16;
-  const std::size_t left = line.size() - at;
-  if (left >= kChunk) return marks(line.data() + at);
-  if (line.size() >= kChunk) return marks(line.data() + line.size() - kChunk) >> (kChunk - left);
-  std::uint32_t mask = 0;
-  for (std::size_t i = 0; i < left; ++i) mask |= std::uint32_t{line[at + i] == ';'} << i;
-  return mask;
-}
-
-// Bit i set where byte `at` + i of the line is ';', for up to 64 bytes:
-// sixteen bytes are compared at once, so the fields are then found by one
-// loop over set bits, without a branch per byte.
-std::uint64_t SeparatorMask(std::string_view line, std::size_t at) {
-  std::uint64_t mask = 0;
-  for (std::size_t chunk = 0; chunk < 64 && at + chunk < line.size(); chunk += 16) {
-    mask |= std::uint64_t{SeparatorChunk(line, at + chunk)} << chunk;
-  }
-  return mask;
-}
-
-#else
-
-// Bit i set where byte `at` + i of the line is ';', for up to 64 bytes.
-std::uint64_t SeparatorMask(std::string_view line, std::size_t at) {
-  std::uint64_t mask = 0;
-  const std::size_t end = std::min(line.size(), at + 64);
-  for (std::size_t i = at; i < end; ++i) mask |= std::uint64_t{line[i] == ';'} << (i - at);
-  return mask;
-}
-
-#endif
-
-SplitLine::SplitLine(std::string_view line) : data_(line.data()) {
-  constexpr std::size_t kBlock = 64;  // bytes per separator mask
-  std::size_t found = 0;
-  std::size_t fieldStart = 0;
-  for (std::size_t block = 0; block < line.size() && found < kSeparatedFields; block += kBlock) {
-    for (auto mask = SeparatorMask(line, block); mask != 0 && found < kSeparatedFields; mask &= mask - 1) {
-      const std::size_t separator = block + static_cast<std::size_t>(std::countr_zero(mask));
-      places_[found++] = {fieldStart, separator - fieldStart};
-      fieldStart = separator + 1;
-    }
-  }
-  rest_ = line.substr(fieldStart);
-  while (found < kSeparatedFields) places_[found++] = {0, 0};
-}
 
 // The stability field: a whole number between blanks and control
 // characters; a lone digit, as the scale writes it, is read at once (no
@@ -119,76 +90,106 @@ bool StableOf(std::string_view rest, std::int64_t recordNumber) {
   return *value != 0;
 }
 
-// A count as the scale writes it, a few plain digits, read at once. Empty
-// for anything else (blanks, a sign, text after the digits, more digits),
-// which the general conversion reads.
-inline std::optional<std::uint32_t> FewDigitsOf(std::string_view field) {
-  constexpr std::size_t kMostDigits = 9;  // below 2^32 whatever they are
-  if (field.empty() || field.size() > kMostDigits) return std::nullopt;
+// What a quick reading took from a field: the value, and where the reading
+// stopped; a null `next` when there was nothing of its form. Pointers are
+// passed and returned by value: one written through a reference is stored
+// and reloaded at every byte, since the bytes read might alias it.
+template <typename Value>
+struct QuickRead {
+  Value value;
+  const char* next;
+};
+
+// A count as the scale writes it, one to nine plain digits (below 2^32
+// whatever they are), read from `at` on.
+QuickRead<std::uint32_t> FewDigitsAt(const char* at, const char* end) {
+  constexpr std::ptrdiff_t kMostDigits = 9;
+  const char* const first = at;
+  const char* const last = end - at > kMostDigits ? at + kMostDigits : end;
   std::uint32_t value = 0;
-  for (const char c : field) {
-    const auto digit = static_cast<std::uint32_t>(static_cast<unsigned char>(c)) - '0';
-    if (digit > 9) return std::nullopt;
+  for (std::uint32_t digit;
+       at != last && (digit = static_cast<std::uint32_t>(static_cast<unsigned char>(*at)) - '0') <= 9; ++at) {
     value = value * 10 + digit;
   }
-  return value;
+  return {value, at == first ? nullptr : at};
 }
 
-std::int64_t RecordNumberOf(std::string_view field) {
-  const auto few = FewDigitsOf(field);
-  return few ? std::int64_t{*few} : LeadingInteger64(field);
+// A count field that holds only a few digits is read in the pass that finds
+// its end; anything else (blanks, a sign, text after the digits, more
+// digits) by the general conversion.
+std::int64_t RecordNumberFrom(FieldCursor& fields) {
+  const auto few = FewDigitsAt(fields.At(), fields.End());
+  if (fields.PassFieldEndingAt(few.next)) return std::int64_t{few.value};
+  return LeadingInteger64(fields.Next());
 }
 
-std::int32_t SmallIntegerOf(std::string_view field) {
-  const auto few = FewDigitsOf(field);
-  return few ? static_cast<std::int32_t>(*few) : LeadingInteger(field);
+std::int32_t SmallIntegerFrom(FieldCursor& fields) {
+  const auto few = FewDigitsAt(fields.At(), fields.End());
+  if (fields.PassFieldEndingAt(few.next)) return static_cast<std::int32_t>(few.value);
+  return LeadingInteger(fields.Next());
 }
 
-// The usual mass, at most seven digits with a point and nothing of an
-// exponent, read at once: seven digits stay below 2^24, so the digits and
-// the power of ten are exact floats and their quotient is correctly
-// rounded, as the general conversion's result is. Empty for anything else.
-std::optional<float> PlainDecimalOf(std::string_view text) {
+// The usual mass, at most seven digits with a point, read from `at` on:
+// seven digits stay below 2^24, so the digits and the power of ten are
+// exact floats and their quotient is correctly rounded, as the general
+// conversion's result is. Nothing read for no digits or more than seven.
+QuickRead<float> PlainDecimalAt(const char* at, const char* end) {
   constexpr std::size_t kMostDigits = 7;
   static constexpr std::array<float, kMostDigits + 1> kPowersOfTen = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
-  const char* at = text.data();
-  const char* const end = at + text.size();
   std::uint32_t mantissa = 0;  // wraps only past kMostDigits, which is refused
-  const auto readDigits = [&] {
-    const char* const first = at;
+  const auto readDigits = [&mantissa, end](const char* from) {
     for (std::uint32_t digit;
-         at != end && (digit = static_cast<std::uint32_t>(static_cast<unsigned char>(*at)) - '0') <= 9; ++at) {
+         from != end && (digit = static_cast<std::uint32_t>(static_cast<unsigned char>(*from)) - '0') <= 9; ++from) {
       mantissa = mantissa * 10 + digit;
     }
-    return static_cast<std::size_t>(at - first);
+    return from;
   };
-  const std::size_t wholeDigits = readDigits();
+  const char* const whole = at;
+  at = readDigits(at);
+  const auto wholeDigits = static_cast<std::size_t>(at - whole);
   std::size_t fractionDigits = 0;
   if (at != end && *at == '.') {
-    ++at;
-    fractionDigits = readDigits();
+    const char* const fraction = at + 1;
+    at = readDigits(fraction);
+    fractionDigits = static_cast<std::size_t>(at - fraction);
   }
   const std::size_t digits = wholeDigits + fractionDigits;
-  if (digits == 0 || digits > kMostDigits || (at != end && (*at == 'e' || *at == 'E'))) return std::nullopt;
-  return static_cast<float>(mantissa) / kPowersOfTen[fractionDigits];
+  if (digits == 0 || digits > kMostDigits) return {0, nullptr};
+  return {static_cast<float>(mantissa) / kPowersOfTen[fractionDigits], at};
 }
 
-// A mass as the scale writes it; 0 when the field holds no number.
+// A sign at `at`: true for '-'; `at` moves past it.
+bool NegativeSignAt(const char*& at, const char* end) {
+  if (at == end || (*at != '+' && *at != '-')) return false;
+  return *at++ == '-';
+}
+
+// Any mass field: blanks, a sign, then the usual digits, or else the
+// longest number the general conversion takes; 0 when it holds no number.
 float MassOf(std::string_view field) {
-  while (!field.empty() && (field.front() == ' ' || field.front() == '\t')) field.remove_prefix(1);
-  bool negative = false;
-  if (!field.empty() && (field.front() == '+' || field.front() == '-')) {
-    negative = field.front() == '-';
-    field.remove_prefix(1);
-  }
+  const char* at = field.data();
+  const char* const end = at + field.size();
+  while (at != end && (*at == ' ' || *at == '\t')) ++at;
+  const bool negative = NegativeSignAt(at, end);
   float value = 0;
-  if (const auto plain = PlainDecimalOf(field)) {
-    value = *plain;
+  const auto plain = PlainDecimalAt(at, end);
+  if (plain.next != nullptr && (plain.next == end || (*plain.next != 'e' && *plain.next != 'E'))) {
+    value = plain.value;
   } else {
-    const auto result = std::from_chars(field.data(), field.data() + field.size(), value);
+    const auto result = std::from_chars(at, end, value);
     if (result.ec != std::errc() && result.ec != std::errc::result_out_of_range) return 0;
   }
   return negative ? -value : value;
+}
+
+// A mass field that holds only a sign and the usual digits is read in the
+// pass that finds its end.
+float MassFrom(FieldCursor& fields) {
+  const char* at = fields.At();
+  const bool negative = NegativeSignAt(at, fields.End());
+  const auto plain = PlainDecimalAt(at, fields.End());
+  if (fields.PassFieldEndingAt(plain.next)) return negative ? -plain.value : plain.value;
+  return MassOf(fields.Next());
 }
 
 std::string_view WithoutLineEnd(std::string_view line) {
@@ -199,20 +200,20 @@ std::string_view WithoutLineEnd(std::string_view line) {
 }  // namespace
 
 AlibiRecordFields ParseAlibiRecordLine(std::string_view line) {
-  const SplitLine split(line);
+  FieldCursor fields(line);
   AlibiRecordFields record;
-  record.recordNumber = RecordNumberOf(split.Field(0));
-  record.date = split.Field(1);
-  record.time = split.Field(2);
-  record.number = SmallIntegerOf(split.Field(3));
-  record.userId = split.Field(4);
-  record.productId = split.Field(5);
-  record.net = MassOf(split.Field(6));
-  record.gross = MassOf(split.Field(7));
-  record.tare = MassOf(split.Field(8));
-  record.unit = UnitCodeOfText(split.Field(9));
-  record.decimals = static_cast<std::int16_t>(SmallIntegerOf(split.Field(10)));
-  record.stable = StableOf(split.Rest(), record.recordNumber);
+  record.recordNumber = RecordNumberFrom(fields);
+  record.date = fields.Next();
+  record.time = fields.Next();
+  record.number = SmallIntegerFrom(fields);
+  record.userId = fields.Next();
+  record.productId = fields.Next();
+  record.net = MassFrom(fields);
+  record.gross = MassFrom(fields);
+  record.tare = MassFrom(fields);
+  record.unit = UnitCodeOfText(fields.Next());
+  record.decimals = static_cast<std::int16_t>(SmallIntegerFrom(fields));
+  record.stable = StableOf(fields.Rest(), record.recordNumber);
   return record;
 }
 

@@ -162,9 +162,9 @@ INSTANTIATE_TEST_SUITE_P(
                     CountCase{"SixteenBitsWrap", "70000", 70000, 70000, static_cast<std::int16_t>(70000)}),
     [](const testing::TestParamInfo<CountCase>& tested) { return std::string(tested.param.name); });
 
-// The fields are found eight bytes at a time: a separator in any place of a
-// word, and bytes that differ from ';' in one bit, must split as they should,
-// also where a line runs past 64 bytes, the stretch tested in one go.
+// Separators are searched sixteen bytes at a time: a separator in any place
+// of a stretch, and bytes that differ from ';' in one bit, must split as they
+// should, also where a field runs on past a stretch.
 TEST(AlibiRecordLine, FieldsOfEveryWidthComeBackWhole) {
   for (std::size_t width = 0; width <= 40; ++width) {
     for (const char filler : {'d', ':', '<', '\xBB', '{', '\x80'}) {
@@ -205,6 +205,23 @@ TEST(AlibiRecordLine, LinesOfEveryLengthFindEachSeparator) {
     // extra ones belong to the stability field.
     EXPECT_THROW(ParseAlibiRecordLine(line + ";"), std::invalid_argument);
   }
+}
+
+// A number is read in the same pass that finds its field's end: digits that
+// run to the line's end without a ';' are no field of their own but the
+// rest of the line, left to the stability field.
+TEST(AlibiRecordLine, DigitsRunningToTheLineEndAreTheRest) {
+  const auto onlyDigits = ParseAlibiRecordLine("123");
+  EXPECT_EQ(onlyDigits.recordNumber, 0);
+  EXPECT_TRUE(onlyDigits.stable);
+  const auto countAtTheEnd = ParseAlibiRecordLine("7;d;t;12");
+  EXPECT_EQ(countAtTheEnd.recordNumber, 7);
+  EXPECT_EQ(countAtTheEnd.number, 0);
+  EXPECT_TRUE(countAtTheEnd.stable);
+  const auto zeroAtTheEnd = ParseAlibiRecordLine("7;d;t;0;u;p;1.5;2;0;kg;3;0");
+  EXPECT_FALSE(zeroAtTheEnd.stable);
+  EXPECT_EQ(zeroAtTheEnd.decimals, 3);
+  EXPECT_THROW(ParseAlibiRecordLine("7;d;t;0;u;p;1.5"), std::invalid_argument);
 }
 
 struct StabilityCase {
