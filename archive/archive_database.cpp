@@ -65,6 +65,10 @@ ArchiveDatabase::ArchiveDatabase(const ArchiveSettings& settings)
       RunText(QStringLiteral("SET client_min_messages = warning"));
     } else {
       RunText(QStringLiteral("PRAGMA foreign_keys = ON"));
+      // A new file gets pages four times SQLite's usual size: a table of
+      // millions of rows then needs a quarter of the pages and of their
+      // splits. A file that exists keeps the size it was made with.
+      RunText(QStringLiteral("PRAGMA page_size = 16384"));
       // A large import's pages stay in memory until its commit instead of
       // being spilled to the file half-way (memory only: the journal and
       // the synchronous commit stay as they are).

@@ -1,11 +1,28 @@
 #ifndef ZEFO_ARCHIVE_RECORD_COLUMNS_SQL_H
 #define ZEFO_ARCHIVE_RECORD_COLUMNS_SQL_H
 
+#include <string>
+
 // The records table's columns in the order both writers bind them.
 inline constexpr const char* kInsertRecordsPrefix =
     "INSERT INTO records (scale_id, position, import_id, record_number, record_date, record_time, number, "
     "user_id, product_id, net, gross, tare, unit, decimals, stable, conflict, content_digest, link) VALUES ";
 inline constexpr const char* kRecordValuesPlaces = "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 inline constexpr int kRecordColumnCount = 18;
+
+// Rows to a statement: each statement's own cost (its start, its checks of
+// the referenced rows' tables, its end) then counts little against its rows.
+// 64 rows are 1152 values, well within SQLite's and PostgreSQL's limits.
+inline constexpr int kRecordRowsPerStatement = 64;
+
+// The statement that inserts `rows` records.
+inline std::string InsertRecordsSql(int rows) {
+  std::string sql = kInsertRecordsPrefix;
+  for (int row = 0; row < rows; ++row) {
+    if (row > 0) sql += ", ";
+    sql += kRecordValuesPlaces;
+  }
+  return sql;
+}
 
 #endif
