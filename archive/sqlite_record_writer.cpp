@@ -49,8 +49,7 @@ SqliteRecordWriter::SqliteRecordWriter(sqlite3* database)
 SqliteRecordWriter::Statement SqliteRecordWriter::Prepare(int rows) const {
   const std::string sql = InsertRecordsSql(rows);
   sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(database_, sql.c_str(), static_cast<int>(sql.size() + 1), &statement, nullptr) !=
-      SQLITE_OK) {
+  if (sqlite3_prepare_v2(database_, sql.c_str(), static_cast<int>(sql.size() + 1), &statement, nullptr) != SQLITE_OK) {
     sqlite3_finalize(statement);
     Fail("refused the statement that stores records");
   }
