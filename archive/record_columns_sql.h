@@ -11,9 +11,10 @@ inline constexpr const char* kRecordValuesPlaces = "(?, ?, ?, ?, ?, ?, ?, ?, ?, 
 inline constexpr int kRecordColumnCount = 18;
 
 // Rows to a statement: each statement's own cost (its start, its checks of
-// the referenced rows' tables, its end) then counts little against its rows.
-// 64 rows are 1152 values, well within SQLite's and PostgreSQL's limits.
-inline constexpr int kRecordRowsPerStatement = 64;
+// the referenced rows' tables, the undo record of the pages it changes, its
+// end) then counts little against its rows. 256 rows are 4608 values, within
+// PostgreSQL's limit and that of SQLite since 3.32.
+inline constexpr int kRecordRowsPerStatement = 256;
 
 // The statement that inserts `rows` records.
 inline std::string InsertRecordsSql(int rows) {

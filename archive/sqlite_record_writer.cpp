@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <QString>
+#include <algorithm>
 #include <string>
 
 #include "archive_settings.h"
@@ -37,13 +38,22 @@ int BindDigest(sqlite3_stmt* statement, int place, const Sha256Digest& digest) {
   return sqlite3_bind_blob(statement, place, digest.data(), static_cast<int>(digest.size()), SQLITE_STATIC);
 }
 
+// Older SQLite takes fewer values to a statement.
+int RowsPerStatement(sqlite3* database) {
+  return std::clamp(sqlite3_limit(database, SQLITE_LIMIT_VARIABLE_NUMBER, -1) / kRecordColumnCount, 1,
+                    kRecordRowsPerStatement);
+}
+
 }  // namespace
 
 void SqliteRecordWriter::Finalize::operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
 
 SqliteRecordWriter::SqliteRecordWriter(sqlite3* database)
-    : database_(database), full_(Prepare(kRecordRowsPerStatement)), texts_(kRecordRowsPerStatement) {
-  rows_.reserve(kRecordRowsPerStatement);
+    : database_(database),
+      rowsPerStatement_(static_cast<std::size_t>(RowsPerStatement(database))),
+      full_(Prepare(static_cast<int>(rowsPerStatement_))),
+      texts_(rowsPerStatement_) {
+  rows_.reserve(rowsPerStatement_);
 }
 
 SqliteRecordWriter::Statement SqliteRecordWriter::Prepare(int rows) const {
@@ -58,7 +68,7 @@ SqliteRecordWriter::Statement SqliteRecordWriter::Prepare(int rows) const {
 
 void SqliteRecordWriter::Add(const RecordRow& row) {
   rows_.push_back(row);
-  if (rows_.size() == kRecordRowsPerStatement) Insert(full_.get());
+  if (rows_.size() == rowsPerStatement_) Insert(full_.get());
 }
 
 void SqliteRecordWriter::Finish() {

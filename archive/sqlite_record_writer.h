@@ -32,6 +32,7 @@ class SqliteRecordWriter final : public RecordWriter {
   [[noreturn]] void Fail(const char* what) const;
 
   sqlite3* database_;
+  std::size_t rowsPerStatement_;
   Statement full_;
   std::vector<RecordRow> rows_;
   // The UTF-8 of each kept row's four texts, bound in place until it is stored.
