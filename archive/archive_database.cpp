@@ -65,10 +65,19 @@ ArchiveDatabase::ArchiveDatabase(const ArchiveSettings& settings)
       RunText(QStringLiteral("SET client_min_messages = warning"));
     } else {
       RunText(QStringLiteral("PRAGMA foreign_keys = ON"));
+      // A new file gets pages four times SQLite's usual size: a table of
+      // millions of rows then needs a quarter of the pages and of their
+      // splits. A file that exists keeps the size it was made with.
+      RunText(QStringLiteral("PRAGMA page_size = 16384"));
       // A large import's pages stay in memory until its commit instead of
       // being spilled to the file half-way (memory only: the journal and
       // the synchronous commit stay as they are).
       RunText(QStringLiteral("PRAGMA cache_size = -65536"));
+      // The undo record of each statement within the import (the pages it
+      // changes, so that a refused row undoes its statement alone) stays in
+      // memory instead of a temporary file: it never outlives the statement,
+      // and the import's own journal is untouched.
+      RunText(QStringLiteral("PRAGMA temp_store = MEMORY"));
       sqlite3* const handle = SqliteHandle();
       if (handle == nullptr || !AddSchemaFunctions(handle)) {
         throw ArchiveError("the archive " + where_.toStdString() + " cannot be migrated: SQLite refused its functions");

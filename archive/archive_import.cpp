@@ -1,12 +1,12 @@
 #include "archive_import.h"
 
 #include <QDateTime>
-#include <QSet>
 #include <QSysInfo>
 #include <QVariant>
-#include <cstring>
+#include <algorithm>
 
 #include "archive_database.h"
+#include "held_records.h"
 #include "record_chain.h"
 #include "record_writer.h"
 
@@ -43,75 +43,25 @@ ScaleRow LockScale(ArchiveDatabase& database, const ScaleIdentity& scale) {
 // Qt binds a null text as SQL NULL; an empty field of a record is a text.
 QString Bound(const QString& text) { return text.isNull() ? QStringLiteral("") : text; }
 
-// What identifies a record of a scale: its number, date and time. The texts
-// are shared with the records, not copied.
-struct RecordKey {
-  qlonglong number = 0;
-  QString date;
-  QString time;
-  friend bool operator==(const RecordKey&, const RecordKey&) = default;
-};
-
-size_t qHash(const RecordKey& key, size_t seed = 0) noexcept {
-  return qHashMulti(seed, key.number, key.date, key.time);
-}
-
-// A content digest. The digest covers the record's key too: two records of
-// one key with the same digest are the same record.
-struct DigestKey {
-  Sha256Digest bytes;
-  friend bool operator==(const DigestKey&, const DigestKey&) = default;
-};
-
-size_t qHash(const DigestKey& key, size_t seed = 0) noexcept {
-  // A digest's bytes are evenly spread already.
-  size_t hash = 0;
-  std::memcpy(&hash, key.bytes.data(), sizeof hash);
-  return hash ^ seed;
-}
-
-// What the archive holds under one record key: the content digest of the
-// record archived first under it, if any.
-struct HeldUnderKey {
-  bool held = false;
-  DigestKey firstDigest{};
-};
-
-enum class Held { New, Known, Conflict };
-
-// What the scale's archive holds, one lookup per record: by key the first
-// content, and apart the contents of records that came back with other
-// content under a key already held, which are rare.
-class ArchivedRecords {
- public:
-  explicit ArchivedRecords(qsizetype expected) { byKey_.reserve(expected); }
-
-  // Whether the archive held the record before; from now on it does.
-  Held Add(RecordKey key, const DigestKey& digest) {
-    HeldUnderKey& held = byKey_[std::move(key)];
-    if (!held.held) {
-      held = {true, digest};
-      return Held::New;
-    }
-    if (held.firstDigest == digest || laterDigests_.contains(digest)) return Held::Known;
-    laterDigests_.insert(digest);
-    return Held::Conflict;
-  }
-
- private:
-  QHash<RecordKey, HeldUnderKey> byKey_;
-  QSet<DigestKey> laterDigests_;
-};
-
-ArchivedRecords RecordsOfScale(ArchiveDatabase& database, qlonglong scaleId, qsizetype expected) {
-  QSqlQuery query = database.Prepare(
-      QStringLiteral("SELECT record_number, record_date, record_time, content_digest FROM records WHERE scale_id = ?"));
+// The keys and contents the archive holds of the scale's records with
+// numbers in the read's range: no other could be one of the read's.
+std::vector<ArchivedKey> ArchivedKeys(ArchiveDatabase& database, qlonglong scaleId,
+                                      const std::vector<ArchiveRecord>& read) {
+  std::vector<ArchivedKey> archived;
+  if (read.empty()) return archived;
+  const auto [lowest, highest] = std::minmax_element(
+      read.begin(), read.end(),
+      [](const ArchiveRecord& a, const ArchiveRecord& b) { return a.recordNumber < b.recordNumber; });
+  QSqlQuery query =
+      database.Prepare(QStringLiteral("SELECT record_number, record_date, record_time, content_digest FROM records "
+                                      "WHERE scale_id = ? AND record_number BETWEEN ? AND ?"));
   query.addBindValue(scaleId);
+  query.addBindValue(static_cast<qlonglong>(lowest->recordNumber));
+  query.addBindValue(static_cast<qlonglong>(highest->recordNumber));
   ArchiveDatabase::Run(query);
-  ArchivedRecords archived(expected);
   while (query.next()) {
-    archived.Add({query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toString()},
-                 {DigestOf(query.value(3).toByteArray())});
+    archived.push_back({query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toString(),
+                        DigestOf(query.value(3).toByteArray())});
   }
   return archived;
 }
@@ -138,8 +88,7 @@ ImportCounts ArchiveRead(ArchiveDatabase& database, const ReadToArchive& read) {
   WriteTransaction transaction(database);
   ScaleRow scale = LockScale(database, read.scale);
   const qlonglong importId = StartImport(database, scale.id, read);
-  ArchivedRecords archived =
-      RecordsOfScale(database, scale.id, static_cast<qsizetype>(scale.recordCount) + std::ssize(read.records));
+  const std::vector<Held> held = HeldRecords(read.records, ArchivedKeys(database, scale.id, read.records));
 
   const std::unique_ptr<RecordWriter> writer = MakeRecordWriter(database);
   ImportCounts counts;
@@ -147,19 +96,18 @@ ImportCounts ArchiveRead(ArchiveDatabase& database, const ReadToArchive& read) {
   row.scaleId = scale.id;
   row.importId = importId;
   QByteArray canonical;
-  for (const ArchiveRecord& record : read.records) {
-    CanonicalTextInto(canonical, record);
-    const DigestKey digest{ContentDigest(canonical)};
-    const Held held = archived.Add({record.recordNumber, record.date, record.time}, digest);
-    if (held == Held::Known) {
+  for (std::size_t i = 0; i < read.records.size(); ++i) {
+    if (held[i] == Held::Known) {
       ++counts.known;
       continue;
     }
-    row.conflict = held == Held::Conflict;
+    const ArchiveRecord& record = read.records[i];
+    CanonicalTextInto(canonical, record);
+    row.conflict = held[i] == Held::Conflict;
     scale.lastLink = NextLink(scale.lastLink, canonical);
     row.position = ++scale.recordCount;
     row.record = &record;
-    row.contentDigest = digest.bytes;
+    row.contentDigest = ContentDigest(canonical);
     row.link = scale.lastLink;
     writer->Add(row);
     ++(row.conflict ? counts.conflicting : counts.added);

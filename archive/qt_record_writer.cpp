@@ -8,23 +8,13 @@ namespace {
 // Qt binds a null text as SQL NULL; an empty field of a record is a text.
 QString Bound(const QString& text) { return text.isNull() ? QStringLiteral("") : text; }
 
-// 64 rows are 1152 values, well within SQLite's and PostgreSQL's limits.
-constexpr qsizetype kRowsPerStatement = 64;
-
-QString InsertStatement(qsizetype rows) {
-  QString sql = QString::fromLatin1(kInsertRecordsPrefix);
-  for (qsizetype row = 0; row < rows; ++row) {
-    if (row > 0) sql += QStringLiteral(", ");
-    sql += QString::fromLatin1(kRecordValuesPlaces);
-  }
-  return sql;
-}
+QString InsertStatement(qsizetype rows) { return QString::fromStdString(InsertRecordsSql(static_cast<int>(rows))); }
 
 }  // namespace
 
 QtRecordWriter::QtRecordWriter(ArchiveDatabase& database)
-    : database_(database), full_(database.Prepare(InsertStatement(kRowsPerStatement))) {
-  values_.reserve(kRecordColumnCount * kRowsPerStatement);
+    : database_(database), full_(database.Prepare(InsertStatement(kRecordRowsPerStatement))) {
+  values_.reserve(kRecordColumnCount * kRecordRowsPerStatement);
 }
 
 void QtRecordWriter::Add(const RecordRow& row) {
@@ -34,7 +24,7 @@ void QtRecordWriter::Add(const RecordRow& row) {
                   static_cast<double>(record.net), static_cast<double>(record.gross), static_cast<double>(record.tare),
                   record.unit, static_cast<int>(record.decimals), record.stable ? 1 : 0, row.conflict ? 1 : 0,
                   BytesOf(row.contentDigest), BytesOf(row.link)});
-  if (values_.size() == kRecordColumnCount * kRowsPerStatement) Insert(full_);
+  if (values_.size() == kRecordColumnCount * kRecordRowsPerStatement) Insert(full_);
 }
 
 void QtRecordWriter::Finish() {

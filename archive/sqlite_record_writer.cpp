@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <QString>
+#include <algorithm>
 #include <string>
 
 #include "archive_settings.h"
@@ -37,46 +38,79 @@ int BindDigest(sqlite3_stmt* statement, int place, const Sha256Digest& digest) {
   return sqlite3_bind_blob(statement, place, digest.data(), static_cast<int>(digest.size()), SQLITE_STATIC);
 }
 
-}  // namespace
-
-SqliteRecordWriter::SqliteRecordWriter(sqlite3* database) : database_(database) {
-  const std::string sql = std::string(kInsertRecordsPrefix) + kRecordValuesPlaces;
-  if (sqlite3_prepare_v2(database_, sql.c_str(), static_cast<int>(sql.size() + 1), &insert_, nullptr) != SQLITE_OK) {
-    Fail("refused the statement that stores records");
-  }
+// Older SQLite takes fewer values to a statement.
+int RowsPerStatement(sqlite3* database) {
+  return std::clamp(sqlite3_limit(database, SQLITE_LIMIT_VARIABLE_NUMBER, -1) / kRecordColumnCount, 1,
+                    kRecordRowsPerStatement);
 }
 
-SqliteRecordWriter::~SqliteRecordWriter() { sqlite3_finalize(insert_); }
+}  // namespace
+
+void SqliteRecordWriter::Finalize::operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+
+SqliteRecordWriter::SqliteRecordWriter(sqlite3* database)
+    : database_(database),
+      rowsPerStatement_(static_cast<std::size_t>(RowsPerStatement(database))),
+      full_(Prepare(static_cast<int>(rowsPerStatement_))),
+      texts_(rowsPerStatement_) {
+  rows_.reserve(rowsPerStatement_);
+}
+
+SqliteRecordWriter::Statement SqliteRecordWriter::Prepare(int rows) const {
+  const std::string sql = InsertRecordsSql(rows);
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(database_, sql.c_str(), static_cast<int>(sql.size() + 1), &statement, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(statement);
+    Fail("refused the statement that stores records");
+  }
+  return Statement(statement);
+}
 
 void SqliteRecordWriter::Add(const RecordRow& row) {
-  const ArchiveRecord& record = *row.record;
+  rows_.push_back(row);
+  if (rows_.size() == rowsPerStatement_) Insert(full_.get());
+}
+
+void SqliteRecordWriter::Finish() {
+  if (rows_.empty()) return;
+  const Statement rest = Prepare(static_cast<int>(rows_.size()));
+  Insert(rest.get());
+}
+
+void SqliteRecordWriter::Insert(sqlite3_stmt* statement) {
   int place = 0;
-  const int results[] = {
-      sqlite3_bind_int64(insert_, ++place, row.scaleId),
-      sqlite3_bind_int64(insert_, ++place, row.position),
-      sqlite3_bind_int64(insert_, ++place, row.importId),
-      sqlite3_bind_int64(insert_, ++place, record.recordNumber),
-      BindText(insert_, ++place, texts_[0], record.date),
-      BindText(insert_, ++place, texts_[1], record.time),
-      sqlite3_bind_int(insert_, ++place, record.number),
-      BindText(insert_, ++place, texts_[2], record.userId),
-      BindText(insert_, ++place, texts_[3], record.productId),
-      sqlite3_bind_double(insert_, ++place, record.net),
-      sqlite3_bind_double(insert_, ++place, record.gross),
-      sqlite3_bind_double(insert_, ++place, record.tare),
-      sqlite3_bind_int(insert_, ++place, record.unit),
-      sqlite3_bind_int(insert_, ++place, record.decimals),
-      sqlite3_bind_int(insert_, ++place, record.stable ? 1 : 0),
-      sqlite3_bind_int(insert_, ++place, row.conflict ? 1 : 0),
-      BindDigest(insert_, ++place, row.contentDigest),
-      BindDigest(insert_, ++place, row.link),
-  };
-  static_assert(sizeof results / sizeof results[0] == kRecordColumnCount);
-  for (const int result : results) {
-    if (result != SQLITE_OK) Fail("refused a record's value");
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    const RecordRow& row = rows_[i];
+    const ArchiveRecord& record = *row.record;
+    std::array<std::string, 4>& texts = texts_[i];
+    const int results[] = {
+        sqlite3_bind_int64(statement, ++place, row.scaleId),
+        sqlite3_bind_int64(statement, ++place, row.position),
+        sqlite3_bind_int64(statement, ++place, row.importId),
+        sqlite3_bind_int64(statement, ++place, record.recordNumber),
+        BindText(statement, ++place, texts[0], record.date),
+        BindText(statement, ++place, texts[1], record.time),
+        sqlite3_bind_int(statement, ++place, record.number),
+        BindText(statement, ++place, texts[2], record.userId),
+        BindText(statement, ++place, texts[3], record.productId),
+        sqlite3_bind_double(statement, ++place, record.net),
+        sqlite3_bind_double(statement, ++place, record.gross),
+        sqlite3_bind_double(statement, ++place, record.tare),
+        sqlite3_bind_int(statement, ++place, record.unit),
+        sqlite3_bind_int(statement, ++place, record.decimals),
+        sqlite3_bind_int(statement, ++place, record.stable ? 1 : 0),
+        sqlite3_bind_int(statement, ++place, row.conflict ? 1 : 0),
+        BindDigest(statement, ++place, row.contentDigest),
+        BindDigest(statement, ++place, row.link),
+    };
+    static_assert(sizeof results / sizeof results[0] == kRecordColumnCount);
+    for (const int result : results) {
+      if (result != SQLITE_OK) Fail("refused a record's value");
+    }
   }
-  const int stepped = sqlite3_step(insert_);
-  sqlite3_reset(insert_);
+  const int stepped = sqlite3_step(statement);
+  sqlite3_reset(statement);
+  rows_.clear();
   if (stepped != SQLITE_DONE) Fail("refused a record");
 }
 

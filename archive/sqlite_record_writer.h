@@ -2,32 +2,41 @@
 #define ZEFO_ARCHIVE_SQLITE_RECORD_WRITER_H
 
 #include <array>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "record_writer.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
 
-// Rows through SQLite's own interface on the connection Qt opened: one
-// prepared statement, its values bound in place for each row.
+// Rows through SQLite's own interface on the connection Qt opened, several
+// to a prepared statement, their values bound in place.
 class SqliteRecordWriter final : public RecordWriter {
  public:
   explicit SqliteRecordWriter(sqlite3* database);
-  ~SqliteRecordWriter() override;
-  SqliteRecordWriter(const SqliteRecordWriter&) = delete;
-  SqliteRecordWriter& operator=(const SqliteRecordWriter&) = delete;
 
   void Add(const RecordRow& row) override;
-  void Finish() override {}
+  void Finish() override;
 
  private:
+  struct Finalize {
+    void operator()(sqlite3_stmt* statement) const;
+  };
+  using Statement = std::unique_ptr<sqlite3_stmt, Finalize>;
+
+  Statement Prepare(int rows) const;
+  // Stores the rows kept, through a statement of as many rows.
+  void Insert(sqlite3_stmt* statement);
   [[noreturn]] void Fail(const char* what) const;
 
   sqlite3* database_;
-  sqlite3_stmt* insert_ = nullptr;
-  // The UTF-8 of the row's four texts, bound in place until the next row.
-  std::array<std::string, 4> texts_;
+  std::size_t rowsPerStatement_;
+  Statement full_;
+  std::vector<RecordRow> rows_;
+  // The UTF-8 of each kept row's four texts, bound in place until it is stored.
+  std::vector<std::array<std::string, 4>> texts_;
 };
 
 #endif
