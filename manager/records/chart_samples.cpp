@@ -7,10 +7,12 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "chart_decimation.h"
 #include "filter_expression.h"
 #include "record_table.h"
+#include "rows_in_view.h"
 
 namespace {
 
@@ -141,7 +143,8 @@ PointSpan SpanOfEnds(const ChartRows& rows, std::uint32_t unit) {
 // sifted without a branch into the points' positions, moments and masses,
 // then only those are thinned: the rows of other units come in no order a
 // branch could guess.
-std::optional<PointSpan> ThinPoints(const ChartRows& rows, std::uint32_t unit, ChartThinner& thinner,
+template <class Rows>
+std::optional<PointSpan> ThinPoints(const ChartRows& rows, Rows rowAt, std::uint32_t unit, ChartThinner& thinner,
                                     const std::atomic<bool>& stop) {
   // Rows sifted at once: what they leave fits in the nearest cache.
   constexpr std::size_t kStretch = 1024;
@@ -154,7 +157,7 @@ std::optional<PointSpan> ThinPoints(const ChartRows& rows, std::uint32_t unit, C
     const std::size_t end = std::min(rows.count, start + kStretch);
     std::size_t found = 0;
     for (std::size_t at = start; at < end; ++at) {
-      const std::uint32_t row = rows.rowAt[at];
+      const std::uint32_t row = rowAt.At(at);
       const std::int64_t moment = rows.momentOf[row];
       const double net = rows.netOf[row];
       positions[found] = static_cast<std::uint32_t>(at);
@@ -234,7 +237,11 @@ std::optional<ChartSamples> ThinnedChartSamples(const RecordTable& table, const 
   if (ends.count == 0) return samples;
   const ChartRange thinned = range ? *range : RangeOf(ends);
   ChartThinner thinner(thinned.from, thinned.to, pixelColumns);
-  const std::optional<PointSpan> points = ThinPoints(rows, drawnUnit, thinner, stop);
+  const RowsInView inView = RowsInViewOf(table);
+  const auto thinPoints = [&] {
+    return std::visit([&](auto rowAt) { return ThinPoints(rows, rowAt, drawnUnit, thinner, stop); }, inView);
+  };
+  const std::optional<PointSpan> points = thinPoints();
   if (!points) return std::nullopt;
   samples.pointRows = points->count;
   samples.earliest = points->earliest;
@@ -246,7 +253,7 @@ std::optional<ChartSamples> ThinnedChartSamples(const RecordTable& table, const 
     samples.from = whole.from;
     samples.to = whole.to;
     thinner = ChartThinner(whole.from, whole.to, pixelColumns);
-    if (!ThinPoints(rows, drawnUnit, thinner, stop)) return std::nullopt;
+    if (!thinPoints()) return std::nullopt;
   }
   samples.points = thinner.Points([&](std::size_t at) {
     const std::uint32_t row = rows.rowAt[at];
