@@ -143,9 +143,20 @@ PointSpan SpanOfEnds(const ChartRows& rows, std::uint32_t unit) {
 // sifted without a branch into the points' positions, moments and masses,
 // then only those are thinned: the rows of other units come in no order a
 // branch could guess.
-template <class Rows>
-std::optional<PointSpan> ThinPoints(const ChartRows& rows, Rows rowAt, std::uint32_t unit, ChartThinner& thinner,
-                                    const std::atomic<bool>& stop) {
+// A row's unit code, read without a test per row for whether there is a
+// unit column.
+struct UnitCodesOfRows {
+  const RecordTable::TextCode* codes;
+  std::uint32_t At(std::uint32_t row) const { return codes[row]; }
+};
+struct NoUnitColumn {
+  std::uint32_t At(std::uint32_t /*row*/) const { return 0; }
+};
+using UnitCodes = std::variant<UnitCodesOfRows, NoUnitColumn>;
+
+template <class Rows, class Codes>
+std::optional<PointSpan> ThinPoints(const ChartRows& rows, Rows rowAt, Codes codeOf, std::uint32_t unit,
+                                    ChartThinner& thinner, const std::atomic<bool>& stop) {
   // Rows sifted at once: what they leave fits in the nearest cache.
   constexpr std::size_t kStretch = 1024;
   std::array<std::uint32_t, kStretch> positions;
@@ -163,7 +174,7 @@ std::optional<PointSpan> ThinPoints(const ChartRows& rows, Rows rowAt, std::uint
       positions[found] = static_cast<std::uint32_t>(at);
       moments[found] = moment;
       nets[found] = net;
-      found += ChartRows::IsPoint(rows.CodeOf(row), unit, moment, net) ? 1 : 0;
+      found += ChartRows::IsPoint(codeOf.At(row), unit, moment, net) ? 1 : 0;
     }
     span.count += found;
     for (std::size_t i = 0; i < found; ++i) {
@@ -238,8 +249,11 @@ std::optional<ChartSamples> ThinnedChartSamples(const RecordTable& table, const 
   const ChartRange thinned = range ? *range : RangeOf(ends);
   ChartThinner thinner(thinned.from, thinned.to, pixelColumns);
   const RowsInView inView = RowsInViewOf(table);
+  const UnitCodes unitCodes = rows.codeOf == nullptr ? UnitCodes(NoUnitColumn{}) : UnitCodesOfRows{rows.codeOf};
   const auto thinPoints = [&] {
-    return std::visit([&](auto rowAt) { return ThinPoints(rows, rowAt, drawnUnit, thinner, stop); }, inView);
+    return std::visit(
+        [&](auto rowAt, auto codeOf) { return ThinPoints(rows, rowAt, codeOf, drawnUnit, thinner, stop); }, inView,
+        unitCodes);
   };
   const std::optional<PointSpan> points = thinPoints();
   if (!points) return std::nullopt;
