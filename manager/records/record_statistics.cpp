@@ -24,8 +24,22 @@ constexpr std::size_t kBlock = 128;
 // How often the computation looks whether it is still wanted.
 constexpr std::size_t kStopCheckRows = 16'384;
 
-// Digits after the point in the shortest text that reads back as value.
+// Digits after the point in the shortest text that reads back as value,
+// at most kMostDecimals.
+//
+// For a mass below kExactBelow the text with k decimals reads back exactly
+// when the whole number nearest value * 10^k, divided by 10^k, gives value
+// again: the product and that number stay below 2^53, and the division
+// rounds as reading the text does. Larger values are written out.
 int DecimalsOf(double value) {
+  constexpr double kExactBelow = 1e9;
+  if (std::fabs(value) < kExactBelow) {
+    double scale = 1;
+    for (int decimals = 0; decimals < MassStatistics::kMostDecimals; ++decimals, scale *= 10) {
+      if (std::nearbyint(value * scale) / scale == value) return decimals;
+    }
+    return MassStatistics::kMostDecimals;
+  }
   char text[400];
   const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
   if (error != std::errc()) return MassStatistics::kMostDecimals;
