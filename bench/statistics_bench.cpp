@@ -21,7 +21,9 @@
 
 namespace {
 
-// The least CPU time of a few runs: the machine is shared.
+// The least CPU time of a few runs: the machine is shared. Every figure's
+// two sides take the same number of runs.
+constexpr int kRuns = 15;
 double BestSeconds(int runs, const std::function<void()>& work) {
   double best = 1e9;
   for (int run = 0; run < runs; ++run) {
@@ -73,13 +75,13 @@ int main(int argc, char** argv) {
   Fill(table, rows);
 
   double checksum = 0;
-  const double plainPass = BestSeconds(5, [&] {
+  const double plainPass = BestSeconds(kRuns, [&] {
     double sum = 0;
     for (const double mass : table.Doubles(kNet)) sum += mass;
     checksum += sum;
   });
   std::size_t groups = 0;
-  const double statistics = BestSeconds(5, [&] {
+  const double statistics = BestSeconds(kRuns, [&] {
     const RecordStatistics figures = ComputeRecordStatistics(table, {kNet, kUnit, kProduct});
     groups = figures.groups.size();
     checksum += figures.units.front().mass.sum;
@@ -90,7 +92,7 @@ int main(int argc, char** argv) {
 
   // The unit with the most rows, thinned to an 800-pixel-wide chart.
   std::size_t points = 0;
-  const double chart = BestSeconds(5, [&] {
+  const double chart = BestSeconds(kRuns, [&] {
     const std::atomic<bool> never{false};
     points = ThinnedChartSamples(table, {kMoment, kNet, kUnit}, {}, std::nullopt, 800, never)->points.size();
   });

@@ -43,6 +43,9 @@ class ChartThinner {
   // Add for every point of the arrays in turn. A run of points in one pixel
   // column, as points in order of time come, is taken into a copy of the
   // column kept at hand, not into the column in memory point by point.
+  // Whether the next point stays in the column is told by the column's
+  // first moment and width, in one unsigned comparison that also fails for
+  // a moment out of range.
   void AddPoints(const std::uint32_t* positions, const std::int64_t* moments, const double* nets, std::size_t count) {
     std::size_t i = 0;
     while (i < count) {
@@ -51,11 +54,13 @@ class ChartThinner {
         continue;
       }
       const std::size_t column = ColumnOf(moments[i]);
+      const auto columnFirst = static_cast<std::uint64_t>(from_ + columnStarts_[column]);
+      const auto columnWidth = static_cast<std::uint64_t>(columnStarts_[column + 1] - columnStarts_[column]);
       PixelColumn pixel = pixels_[column];
       do {
         pixel.Take(positions[i], moments[i], nets[i]);
         ++i;
-      } while (i < count && InRange(moments[i]) && ColumnOf(moments[i]) == column);
+      } while (i < count && static_cast<std::uint64_t>(moments[i]) - columnFirst < columnWidth);
       pixels_[column] = pixel;
     }
   }
@@ -122,16 +127,22 @@ class ChartThinner {
   // The moment's share of the range, scaled to the columns: through a
   // signed number, one instruction where an unsigned one takes a test and
   // two paths; the share is never negative.
-  std::size_t ColumnOf(std::int64_t moment) const {
-    const auto share = static_cast<std::int64_t>(static_cast<double>(moment - from_) * scale_);
+  std::size_t ColumnOf(std::int64_t moment) const { return ColumnOfOffset(moment - from_); }
+  std::size_t ColumnOfOffset(std::int64_t offset) const {
+    const auto share = static_cast<std::int64_t>(static_cast<double>(offset) * scale_);
     return static_cast<std::size_t>(std::min(lastColumn_, share));
   }
+  // The least offset from `from` whose column is `column` or a later one;
+  // past the range for a column after the last.
+  std::int64_t FirstOffsetOf(std::size_t column) const;
 
   std::int64_t from_;
   std::int64_t to_;
   double scale_ = 0;
   std::int64_t lastColumn_ = 0;
   std::vector<PixelColumn> pixels_;
+  // Per column its FirstOffsetOf, and one past the range at the end.
+  std::vector<std::int64_t> columnStarts_;
 };
 
 #endif

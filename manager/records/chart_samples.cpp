@@ -7,10 +7,12 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "chart_decimation.h"
 #include "filter_expression.h"
 #include "record_table.h"
+#include "rows_in_view.h"
 
 namespace {
 
@@ -141,8 +143,20 @@ PointSpan SpanOfEnds(const ChartRows& rows, std::uint32_t unit) {
 // sifted without a branch into the points' positions, moments and masses,
 // then only those are thinned: the rows of other units come in no order a
 // branch could guess.
-std::optional<PointSpan> ThinPoints(const ChartRows& rows, std::uint32_t unit, ChartThinner& thinner,
-                                    const std::atomic<bool>& stop) {
+// A row's unit code, read without a test per row for whether there is a
+// unit column.
+struct UnitCodesOfRows {
+  const RecordTable::TextCode* codes;
+  std::uint32_t At(std::uint32_t row) const { return codes[row]; }
+};
+struct NoUnitColumn {
+  std::uint32_t At(std::uint32_t /*row*/) const { return 0; }
+};
+using UnitCodes = std::variant<UnitCodesOfRows, NoUnitColumn>;
+
+template <class Rows, class Codes>
+std::optional<PointSpan> ThinPoints(const ChartRows& rows, Rows rowAt, Codes codeOf, std::uint32_t unit,
+                                    ChartThinner& thinner, const std::atomic<bool>& stop) {
   // Rows sifted at once: what they leave fits in the nearest cache.
   constexpr std::size_t kStretch = 1024;
   std::array<std::uint32_t, kStretch> positions;
@@ -154,13 +168,13 @@ std::optional<PointSpan> ThinPoints(const ChartRows& rows, std::uint32_t unit, C
     const std::size_t end = std::min(rows.count, start + kStretch);
     std::size_t found = 0;
     for (std::size_t at = start; at < end; ++at) {
-      const std::uint32_t row = rows.rowAt[at];
+      const std::uint32_t row = rowAt.At(at);
       const std::int64_t moment = rows.momentOf[row];
       const double net = rows.netOf[row];
       positions[found] = static_cast<std::uint32_t>(at);
       moments[found] = moment;
       nets[found] = net;
-      found += ChartRows::IsPoint(rows.CodeOf(row), unit, moment, net) ? 1 : 0;
+      found += ChartRows::IsPoint(codeOf.At(row), unit, moment, net) ? 1 : 0;
     }
     span.count += found;
     for (std::size_t i = 0; i < found; ++i) {
@@ -234,7 +248,14 @@ std::optional<ChartSamples> ThinnedChartSamples(const RecordTable& table, const 
   if (ends.count == 0) return samples;
   const ChartRange thinned = range ? *range : RangeOf(ends);
   ChartThinner thinner(thinned.from, thinned.to, pixelColumns);
-  const std::optional<PointSpan> points = ThinPoints(rows, drawnUnit, thinner, stop);
+  const RowsInView inView = RowsInViewOf(table);
+  const UnitCodes unitCodes = rows.codeOf == nullptr ? UnitCodes(NoUnitColumn{}) : UnitCodesOfRows{rows.codeOf};
+  const auto thinPoints = [&] {
+    return std::visit(
+        [&](auto rowAt, auto codeOf) { return ThinPoints(rows, rowAt, codeOf, drawnUnit, thinner, stop); }, inView,
+        unitCodes);
+  };
+  const std::optional<PointSpan> points = thinPoints();
   if (!points) return std::nullopt;
   samples.pointRows = points->count;
   samples.earliest = points->earliest;
@@ -246,7 +267,7 @@ std::optional<ChartSamples> ThinnedChartSamples(const RecordTable& table, const 
     samples.from = whole.from;
     samples.to = whole.to;
     thinner = ChartThinner(whole.from, whole.to, pixelColumns);
-    if (!ThinPoints(rows, drawnUnit, thinner, stop)) return std::nullopt;
+    if (!thinPoints()) return std::nullopt;
   }
   samples.points = thinner.Points([&](std::size_t at) {
     const std::uint32_t row = rows.rowAt[at];

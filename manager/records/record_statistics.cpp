@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "record_table.h"
+#include "rows_in_view.h"
 #include "text_codes.h"
 
 namespace {
@@ -23,8 +24,22 @@ constexpr std::size_t kBlock = 128;
 // How often the computation looks whether it is still wanted.
 constexpr std::size_t kStopCheckRows = 16'384;
 
-// Digits after the point in the shortest text that reads back as value.
+// Digits after the point in the shortest text that reads back as value,
+// at most kMostDecimals.
+//
+// For a mass below kExactBelow the text with k decimals reads back exactly
+// when the whole number nearest value * 10^k, divided by 10^k, gives value
+// again: the product and that number stay below 2^53, and the division
+// rounds as reading the text does. Larger values are written out.
 int DecimalsOf(double value) {
+  constexpr double kExactBelow = 1e9;
+  if (std::fabs(value) < kExactBelow) {
+    double scale = 1;
+    for (int decimals = 0; decimals < MassStatistics::kMostDecimals; ++decimals, scale *= 10) {
+      if (std::nearbyint(value * scale) / scale == value) return decimals;
+    }
+    return MassStatistics::kMostDecimals;
+  }
   char text[400];
   const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
   if (error != std::errc()) return MassStatistics::kMostDecimals;
@@ -318,14 +333,14 @@ class GroupedMasses {
   // In two steps per stretch of rows: the pair's place of every mass, then
   // the masses into their blocks. Done in one, each row's count would wait
   // for the look-ups of the rows before it, lest it be one they change.
-  template <class GroupCodes, class UnitCodes>
-  void AddRows(const std::uint32_t* rowAt, const double* massOf, std::size_t start, std::size_t end, GroupCodes groupOf,
+  template <class Rows, class GroupCodes, class UnitCodes>
+  void AddRows(Rows rowAt, const double* massOf, std::size_t start, std::size_t end, GroupCodes groupOf,
                UnitCodes unitOf) {
     for (std::size_t stretch = start; stretch < end; stretch += kStretch) {
       const std::size_t stretchEnd = std::min(end, stretch + kStretch);
       std::size_t found = 0;
       for (std::size_t position = stretch; position < stretchEnd; ++position) {
-        const std::uint32_t row = rowAt[position];
+        const std::uint32_t row = rowAt.At(position);
         const double mass = massOf[row];
         if (std::isnan(mass)) continue;
         places_[found] = PlaceOf(groupOf.At(position, row), unitOf.At(position, row));
@@ -405,11 +420,13 @@ std::optional<RecordStatistics> ComputeRecordStatistics(const RecordTable& table
   GroupedMasses grouped(groupCodes.Count(), unitCodes.Count());
   const CodeReader groupOf = groupCodes.Reader();
   const CodeReader unitOf = unitCodes.Reader();
+  const RowsInView rowAt = RowsInViewOf(table);
   for (std::size_t start = 0; start < rows.size(); start += kStopCheckRows) {
     if (stop.load(std::memory_order_relaxed)) return std::nullopt;
     const std::size_t end = std::min(rows.size(), start + kStopCheckRows);
-    std::visit([&](auto groups, auto units) { grouped.AddRows(rows.data(), masses.data(), start, end, groups, units); },
-               groupOf, unitOf);
+    std::visit([&](auto inView, auto groups,
+                   auto units) { grouped.AddRows(inView, masses.data(), start, end, groups, units); },
+               rowAt, groupOf, unitOf);
   }
   std::vector<GroupedMasses::Entry>& entries = grouped.Folded();
   std::vector<std::pair<CellKey, MassAccumulator*>> accumulators;

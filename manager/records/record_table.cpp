@@ -96,6 +96,7 @@ void RecordTable::DefineColumns(std::vector<ColumnDef> columns) {
   filterError_.clear();
   filterConditions_.clear();
   visible_.clear();
+  everyRowInTableOrder_ = false;
   sortColumn_ = -1;
   sortOrder_ = SortOrder::Listing;
   sorted_.clear();
@@ -342,13 +343,18 @@ void RecordTable::SortBy(int column, SortOrder order) {
 }
 
 void RecordTable::Refilter() {
+  everyRowInTableOrder_ = false;
   // Without a filter there are no conditions and every row passes.
   if (filtered_ && !filterError_.isEmpty()) {
     visible_.clear();
     return;
   }
   visible_ = RowsPassing(*this, filterConditions_);
-  if (sortOrder_ == SortOrder::Listing) return;
+  if (sortOrder_ == SortOrder::Listing) {
+    // The rows passing come in table order.
+    everyRowInTableOrder_ = visible_.size() == rowCount_;
+    return;
+  }
   // Rows appended since the last sort join it.
   if (sorted_.size() != rowCount_) sorted_ = SortedRows(*this, sortColumn_, sortOrder_);
   if (visible_.size() == rowCount_) {

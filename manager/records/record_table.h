@@ -115,6 +115,9 @@ class RecordTable {
   const QString& FilterError() const { return filterError_; }
   // Rows that pass the filter, in the row order.
   const std::vector<std::uint32_t>& VisibleRows() const { return visible_; }
+  // Whether VisibleRows is every row in table order (0, 1, 2, ...) as of
+  // the last Refilter: a pass over the rows in view may then skip the list.
+  bool EveryRowInTableOrder() const { return everyRowInTableOrder_; }
 
   // The row order of VisibleRows from the next Refilter on: by one column
   // (see SortedRows), or back to table order with SortOrder::Listing. New
@@ -171,6 +174,7 @@ class RecordTable {
   QString filterError_;
   std::vector<FilterCondition> filterConditions_;
   std::vector<std::uint32_t> visible_;
+  bool everyRowInTableOrder_ = false;
   int sortColumn_ = -1;
   SortOrder sortOrder_ = SortOrder::Listing;
   // Every row in the sort's order, once sorted; empty until then and after

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <map>
 #include <optional>
@@ -113,6 +114,61 @@ INSTANTIATE_TEST_SUITE_P(
         DecimationCase{"AHundredThousandScatteredPoints", Scattered(100'000, 30 * kDay, 3), 0, 30 * kDay, 800},
         DecimationCase{"NegativeMoments", {{-5000, 1}, {-4000, 7}, {-1, 3}}, -6000, 0, 3}),
     [](const ::testing::TestParamInfo<DecimationCase>& c) { return c.param.name; });
+
+// Points fed in runs, as the table's rows come, keep a run going only while
+// the points stay in its pixel column: every moment next to a column's edge
+// must land where a point fed alone lands, in both orders of time.
+struct ColumnEdgeCase {
+  std::string name;
+  std::int64_t from;
+  std::int64_t to;
+  int columns;
+};
+
+void PrintTo(const ColumnEdgeCase& c, std::ostream* out) { *out << c.name; }
+
+class ColumnEdgeTest : public ::testing::TestWithParam<ColumnEdgeCase> {};
+
+TEST_P(ColumnEdgeTest, PointsFedInRunsLandWhereSinglePointsDo) {
+  const ColumnEdgeCase& c = GetParam();
+  std::vector<std::int64_t> moments;
+  const long double span = static_cast<long double>(c.to - c.from) + 1;
+  for (int column = 0; column <= c.columns; ++column) {
+    const auto edge = c.from + static_cast<std::int64_t>(span * column / c.columns);
+    for (std::int64_t near = -3; near <= 3; ++near) moments.push_back(edge + near);
+  }
+  std::sort(moments.begin(), moments.end());
+  moments.erase(std::unique(moments.begin(), moments.end()), moments.end());
+  for (const bool newestFirst : {false, true}) {
+    if (newestFirst) std::reverse(moments.begin(), moments.end());
+    std::vector<ChartPoint> points;
+    std::vector<std::uint32_t> positions;
+    std::vector<double> nets;
+    for (const std::int64_t moment : moments) {
+      positions.push_back(static_cast<std::uint32_t>(points.size()));
+      // Each point the lowest or the highest of its neighbours: one in the
+      // wrong column shows.
+      nets.push_back(points.size() % 2 == 0 ? static_cast<double>(points.size()) : -static_cast<double>(points.size()));
+      points.push_back({moment, nets.back()});
+    }
+    ChartThinner thinner(c.from, c.to, c.columns);
+    thinner.AddPoints(positions.data(), moments.data(), nets.data(), moments.size());
+    EXPECT_EQ(thinner.Points([&](std::size_t at) { return points[at]; }),
+              DecimateChart(points, c.from, c.to, c.columns))
+        << (newestFirst ? "newest first" : "oldest first");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ColumnEdgeTest,
+                         ::testing::Values(ColumnEdgeCase{"SevenMomentsOverThreeColumns", 0, 6, 3},
+                                           ColumnEdgeCase{"MoreColumnsThanMoments", 0, 4, 800},
+                                           ColumnEdgeCase{"OneMoment", 5, 5, 800},
+                                           ColumnEdgeCase{"SpanNotAMultipleOfTheColumns", 1000, 100'999, 799},
+                                           ColumnEdgeCase{"NegativeMoments", -6000, 0, 7},
+                                           ColumnEdgeCase{"AYearOfMilliseconds", 0, 365 * kDay, 1920},
+                                           ColumnEdgeCase{"ACenturyOfMillisecondsFromTodaysDays", 2'460'000 * kDay,
+                                                          2'460'000 * kDay + 36'525 * kDay, 1000}),
+                         [](const ::testing::TestParamInfo<ColumnEdgeCase>& c) { return c.param.name; });
 
 TEST(Decimation, NoColumnsOrAnInvertedRangeGiveNoPoints) {
   const std::vector<ChartPoint> points = Rising(10);

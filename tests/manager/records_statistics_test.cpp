@@ -225,6 +225,38 @@ INSTANTIATE_TEST_SUITE_P(
              {"kg", "U2", 1, 2, 2, 2, 2, kNone, 0}}}),
     [](const ::testing::TestParamInfo<StatisticsCase>& c) { return std::string(c.param.name); });
 
+// The figures show as many decimals as the masses carry in their shortest
+// text, six at most.
+struct DecimalsCase {
+  const char* name;
+  double mass;
+  int decimals;
+};
+
+void PrintTo(const DecimalsCase& c, std::ostream* out) { *out << c.name; }
+
+class RecordStatisticsDecimals : public ::testing::TestWithParam<DecimalsCase> {};
+
+TEST_P(RecordStatisticsDecimals, FollowTheShortestTextOfTheMass) {
+  const RecordTable table = TableOf({{GetParam().mass, "kg", "A", "U1"}}, "");
+  const RecordStatistics statistics = ComputeRecordStatistics(table, {kNet, kUnit, kProduct});
+  ASSERT_EQ(statistics.units.size(), 1u);
+  EXPECT_EQ(statistics.units[0].mass.decimals, GetParam().decimals);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecordStatisticsDecimals,
+    ::testing::Values(DecimalsCase{"Whole", 2, 0}, DecimalsCase{"Zero", 0, 0}, DecimalsCase{"OneDecimal", 2.5, 1},
+                      DecimalsCase{"NegativeTwoDecimals", -12.75, 2}, DecimalsCase{"ATenthNotExactInBinary", 0.1, 1},
+                      DecimalsCase{"ThreeDecimals", 0.125, 3}, DecimalsCase{"SixDecimals", 1.000001, 6},
+                      DecimalsCase{"SumOfATenthAndTwoTenths", 0.1 + 0.2, 6}, DecimalsCase{"SevenDecimals", 1e-7, 6},
+                      DecimalsCase{"EightDecimals", 0.12345678, 6},
+                      DecimalsCase{"LargeWithThreeDecimals", 123456789.125, 3},
+                      DecimalsCase{"JustBelowABillionWithSixDecimals", 999999999.000001, 6},
+                      DecimalsCase{"AboveABillionWithOneDecimal", 5e9 + 0.5, 1},
+                      DecimalsCase{"AboveABillionWhole", 4e12, 0}, DecimalsCase{"Huge", 1e300, 0}),
+    [](const ::testing::TestParamInfo<DecimalsCase>& c) { return std::string(c.param.name); });
+
 TEST(RecordStatisticsStop, AComputationNoLongerWantedGivesNothing) {
   const RecordTable table = TableOf({{1, "kg", "A", "U1"}}, "");
   const std::atomic<bool> stop{true};

@@ -206,6 +206,44 @@ TEST_F(RecordTableTest, AppendedRowsBecomeVisibleAtTheNextRefilter) {
   EXPECT_EQ(table.VisibleRows(), (std::vector<std::uint32_t>{0, 1}));
 }
 
+// Passes over the rows in view skip the list of them while it is every
+// row in table order; a sort or a filter that leaves rows out must end that.
+TEST_F(RecordTableTest, TellsWhetherTheRowsInViewAreEveryRowInTableOrder) {
+  for (const double mass : {3.0, 1.0, 2.0}) {
+    table.BeginRow();
+    table.SetCell(2, CellValue::Real(mass, 1), kPolish);
+    table.PostRow();
+  }
+  struct Step {
+    const char* name;
+    QString filter;
+    int sortColumn;
+    SortOrder order;
+    bool refilter;
+    bool everyRowInTableOrder;
+  };
+  const Step steps[] = {
+      {"as listed", "", -1, SortOrder::Listing, true, true},
+      {"a filter every row passes", "Mass>=1,0", -1, SortOrder::Listing, true, true},
+      {"a filter some rows pass", "Mass>=2,0", -1, SortOrder::Listing, true, false},
+      {"no filter again", "", -1, SortOrder::Listing, true, true},
+      {"sorted, not yet shown", "", 2, SortOrder::Ascending, false, true},
+      {"sorted by mass", "", 2, SortOrder::Ascending, true, false},
+      {"back to listing, not yet shown", "", -1, SortOrder::Listing, false, false},
+      {"back to listing", "", -1, SortOrder::Listing, true, true},
+  };
+  for (const Step& step : steps) {
+    table.SetFilter(step.filter, !step.filter.isEmpty(), kPolish);
+    table.SortBy(step.sortColumn, step.order);
+    if (step.refilter) table.Refilter();
+    EXPECT_EQ(table.EveryRowInTableOrder(), step.everyRowInTableOrder) << step.name;
+    if (!table.EveryRowInTableOrder()) continue;
+    for (std::uint32_t position = 0; position < table.VisibleRows().size(); ++position) {
+      EXPECT_EQ(table.VisibleRows()[position], position) << step.name;
+    }
+  }
+}
+
 TEST_F(RecordTableTest, NewColumnsDropRowsAndFilter) {
   AppendTextRow("a");
   table.SetFilter("Name like '%a%'", true, kPolish);
