@@ -85,7 +85,7 @@ void ColumnCells::WriteTo(Out& out, std::size_t row) {
     case Kind::Real: {
       const double value = doubles_[row];
       if (std::isnan(value)) return;
-      out.Advance(WriteGeneral(out.Room(kMostGeneralBytes + separator_.size()), value, separator_, decimals_));
+      out.Advance(WriteGeneral(out.Room(kMostGeneralBytes + separator_.size()), value, separator_));
       return;
     }
     case Kind::CodedText:

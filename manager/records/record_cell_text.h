@@ -49,7 +49,6 @@ class ColumnCells {
   const std::int64_t* integers_ = nullptr;
   const double* doubles_ = nullptr;
   std::string_view separator_;
-  int decimals_ = 0;  // of the column's last number
   const std::uint16_t* codes_ = nullptr;
   std::vector<std::string_view> codeTexts_;
 };
