@@ -1,5 +1,6 @@
 #include "number_text.h"
 
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -99,61 +100,68 @@ bool AppendScientificAsFixed(std::string& out, std::string_view scientific, std:
 
 namespace {
 
+// "00" to "99", two characters a pair.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes a whole number below 10^9 without a leading zero. Its digits are
+// counted first, so that how many there are costs no branch.
+char* WriteWhole(char* at, std::uint32_t whole) {
+  static constexpr std::uint32_t kPowersOfTen[] = {1,       10,        100,        1'000,       10'000,
+                                                   100'000, 1'000'000, 10'000'000, 100'000'000, 1'000'000'000};
+  const int roughly = (std::bit_width(whole | 1U) * 1233) >> 12;  // 1233 / 4096: about log10(2)
+  const auto length = static_cast<std::size_t>(roughly + (whole >= kPowersOfTen[roughly] ? 1 : 0) + (whole == 0));
+  char text[20] = {};
+  for (int pair = 4; pair >= 0; --pair) {
+    std::memcpy(text + 2 * pair, kDigitPairs + 2 * (whole % 100), 2);
+    whole /= 100;
+  }
+  std::memcpy(at, text + 10 - length, 10);  // room enough; only `length` of them count
+  return at + length;
+}
+
 // A number of at most nine whole digits and at most six decimals, as a
-// scale's masses are, laid out by a digit loop. With no more than 15 digits
-// in all, the decimals that read back as the value are the shortest ones,
-// hence exactly what the general form prints. Null, writing nothing, for
-// any other number.
+// scale's masses are. With no more than 15 digits in all, the decimals that
+// read back as the value are the shortest ones, hence exactly what the
+// general form prints. Null, writing nothing, for any other number.
 //
 // Reading back is monotonic: digits that read back at some count of
 // decimals do so, with zeros added, at every larger count. So one trial at
-// the count of the last number (`decimals`) settles most numbers of a
-// column: when it reads back, its trailing zeros are what it has too many.
-char* WriteFewDecimals(char* at, double value, std::string_view separator, int& decimals) {
-  constexpr int kMostDecimals = 6;
-  static constexpr double kScales[kMostDecimals + 1] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
+// six decimals settles every such number: its trailing zeros are what it
+// has too many.
+char* WriteFewDecimals(char* at, double value, std::string_view separator) {
+  constexpr std::uint64_t kScale = 1'000'000;
   const double magnitude = value < 0 ? -value : value;
   if (!(magnitude >= 1e-4 && magnitude < 1e9)) return nullptr;  // NaN too
-  std::uint64_t digits = 0;
-  const auto readsBack = [&](int count) {
-    // Below 2^50 the product is within an eighth of the digits it stands
-    // for, so rounding finds them; the quotient tells whether they read back.
-    digits = static_cast<std::uint64_t>(magnitude * kScales[count] + 0.5);
-    return static_cast<double>(digits) / kScales[count] == magnitude;
-  };
-  int count = decimals < 0 ? 0 : decimals > kMostDecimals ? kMostDecimals : decimals;
-  if (readsBack(count)) {
-    for (; count > 0 && digits % 10 == 0; --count) digits /= 10;
-  } else {
-    do {
-      if (++count > kMostDecimals) return nullptr;
-    } while (!readsBack(count));
-  }
-  decimals = count;
-  char text[16];
-  char* end = text + sizeof text;
-  char* first = end;
-  std::uint64_t rest = digits;
-  for (int place = 0; place < count; ++place, rest /= 10) *--first = static_cast<char>('0' + rest % 10);
-  const std::string_view fraction(first, static_cast<std::size_t>(end - first));
-  end = first;
-  do {
-    *--first = static_cast<char>('0' + rest % 10);
-    rest /= 10;
-  } while (rest != 0);
+  // Below 2^50 the product is within an eighth of the digits it stands
+  // for, so rounding finds them; the quotient tells whether they read back.
+  const auto digits = static_cast<std::uint64_t>(magnitude * static_cast<double>(kScale) + 0.5);
+  if (static_cast<double>(digits) / static_cast<double>(kScale) != magnitude) return nullptr;
   if (value < 0) *at++ = '-';
-  at = Put(at, std::string_view(first, static_cast<std::size_t>(end - first)));
-  if (count > 0) {
-    at = Put(at, separator);
-    at = Put(at, fraction);
+  at = WriteWhole(at, static_cast<std::uint32_t>(digits / kScale));
+  const auto fraction = static_cast<std::uint32_t>(digits % kScale);
+  if (fraction == 0) return at;
+  at = Put(at, separator);
+  // All six decimals; the trailing zeros are the highest bytes of `values`
+  // that hold 0.
+  char six[8] = {};
+  std::memcpy(six, kDigitPairs + 2 * (fraction / 10'000), 2);
+  std::memcpy(six + 2, kDigitPairs + 2 * (fraction / 100 % 100), 2);
+  std::memcpy(six + 4, kDigitPairs + 2 * (fraction % 100), 2);
+  std::uint64_t values = 0;  // fraction != 0: some byte is not zero
+  for (int place = 0; place < 6; ++place) {
+    values |= static_cast<std::uint64_t>(six[place] - '0') << (8 * (place + 2));
   }
-  return at;
+  std::memcpy(at, six, 8);
+  return at + 6 - std::countl_zero(values) / 8;
 }
 
 }  // namespace
 
-char* WriteGeneral(char* at, double value, std::string_view separator, int& decimals) {
-  if (char* end = WriteFewDecimals(at, value, separator, decimals)) return end;
+char* WriteGeneral(char* at, double value, std::string_view separator) {
+  if (char* end = WriteFewDecimals(at, value, separator)) return end;
   // The shortest digits that read back as the value are what 15 significant
   // digits print whenever there are no more than 15 of them; laying them out
   // by hand is much quicker than printing with a precision.
@@ -176,6 +184,5 @@ char* WriteGeneral(char* at, double value, std::string_view separator, int& deci
 void AppendGeneral(std::string& out, double value, std::string_view separator) {
   const std::size_t start = out.size();
   out.resize(start + kMostGeneralBytes + separator.size());
-  int decimals = 0;
-  out.resize(static_cast<std::size_t>(WriteGeneral(out.data() + start, value, separator, decimals) - out.data()));
+  out.resize(static_cast<std::size_t>(WriteGeneral(out.data() + start, value, separator) - out.data()));
 }

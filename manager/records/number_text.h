@@ -17,10 +17,8 @@ bool AppendScientificAsFixed(std::string& out, std::string_view scientific, std:
 // Appends a number in general form with up to 15 significant digits.
 void AppendGeneral(std::string& out, double value, std::string_view separator);
 // The same written at `at`, which has room for kMostGeneralBytes and the
-// separator; returns the end of what it wrote. `decimals` carries what the
-// last number of a column had to the next, which most often has as many;
-// any count gives the same text, only sooner or later.
+// separator; returns the end of what it wrote.
 constexpr std::size_t kMostGeneralBytes = 32;
-char* WriteGeneral(char* at, double value, std::string_view separator, int& decimals);
+char* WriteGeneral(char* at, double value, std::string_view separator);
 
 #endif

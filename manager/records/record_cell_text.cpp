@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "csv_sheet.h"
 #include "number_text.h"
@@ -49,11 +50,22 @@ ColumnCells::ColumnCells(const RecordTable& table, int column, MomentTexts& mome
     case ColumnType::Text16:
       kind_ = Kind::Text;
       if (const auto* codes = table.Codes(column); manyRows && codes != nullptr) {
-        kind_ = Kind::CodedText;
         codes_ = codes->data();
         codeTexts_.reserve(table.CodeCount(column));
         for (std::uint32_t code = 0; code < table.CodeCount(column); ++code) {
           codeTexts_.push_back(table.CodeText(column, static_cast<RecordTable::TextCode>(code)));
+        }
+        kind_ = Kind::CodedShortText;
+        for (const std::string_view text : codeTexts_) {
+          if (text.size() > sizeof ShortText::bytes) kind_ = Kind::CodedText;
+        }
+        if (kind_ == Kind::CodedShortText) {
+          shortTexts_.resize(codeTexts_.size());
+          for (std::size_t code = 0; code < codeTexts_.size(); ++code) {
+            std::memcpy(shortTexts_[code].bytes, codeTexts_[code].data(), codeTexts_[code].size());
+            shortTexts_[code].size = static_cast<std::uint8_t>(codeTexts_[code].size());
+          }
+          codeTexts_.clear();
         }
       }
       return;
@@ -85,12 +97,19 @@ void ColumnCells::WriteTo(Out& out, std::size_t row) {
     case Kind::Real: {
       const double value = doubles_[row];
       if (std::isnan(value)) return;
-      out.Advance(WriteGeneral(out.Room(kMostGeneralBytes + separator_.size()), value, separator_, decimals_));
+      out.Advance(WriteGeneral(out.Room(kMostGeneralBytes + separator_.size()), value, separator_));
       return;
     }
     case Kind::CodedText:
       out.Append(codeTexts_[codes_[row]]);
       return;
+    case Kind::CodedShortText: {
+      const ShortText& text = shortTexts_[codes_[row]];
+      char* const at = out.Room(sizeof text);
+      std::memcpy(at, &text, sizeof text);
+      out.Advance(at + text.size);
+      return;
+    }
     case Kind::Text:
       out.Append(table_->TextAt(row, column_));
       return;

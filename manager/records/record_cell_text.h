@@ -36,7 +36,13 @@ class ColumnCells {
   void Append(std::string& out, std::size_t row);
 
  private:
-  enum class Kind : std::uint8_t { Integer, Moment, Real, Text, CodedText };
+  enum class Kind : std::uint8_t { Integer, Moment, Real, Text, CodedText, CodedShortText };
+  // A short coded text in a slot of fixed size: writing it copies the
+  // whole slot, whatever the text's length, without a branch on it.
+  struct ShortText {
+    char bytes[31];
+    std::uint8_t size;
+  };
 
   template <class Out>
   void WriteTo(Out& out, std::size_t row);
@@ -49,9 +55,9 @@ class ColumnCells {
   const std::int64_t* integers_ = nullptr;
   const double* doubles_ = nullptr;
   std::string_view separator_;
-  int decimals_ = 0;  // of the column's last number
   const std::uint16_t* codes_ = nullptr;
-  std::vector<std::string_view> codeTexts_;
+  std::vector<std::string_view> codeTexts_;  // CodedText
+  std::vector<ShortText> shortTexts_;        // CodedShortText
 };
 
 // Single cells, for the grid.

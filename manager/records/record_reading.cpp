@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cmath>
 #include <exception>
-#include <limits>
 #include <optional>
 #include <stdexcept>
 
@@ -30,30 +28,6 @@ std::string_view Utf8OfLocal(const char* text, std::string& converted) {
 }
 
 }  // namespace
-
-double MassCellValue(float value, int decimals) {
-  static constexpr std::array<double, 7> kScales = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
-  const auto places = static_cast<std::size_t>(std::max(decimals, 0));
-  const float magnitude = std::fabs(value);
-  // NaN and the infinities fail the comparison and take the general way.
-  if (places < kScales.size() && magnitude < 16'777'216.0f) {
-    const double scale = kScales[places];
-    const double scaled = static_cast<double>(magnitude) * scale;
-    const double below = std::floor(scaled);
-    // The float's shortest decimal text, which RoundToDecimals rounds, lies
-    // within half the float's spacing of its value; the product above adds
-    // one rounding of its own. Farther than that from a half, the value and
-    // its text round the same way.
-    const double margin =
-        static_cast<double>(std::nextafter(magnitude, std::numeric_limits<float>::infinity()) - magnitude) * scale +
-        scaled * 0x1p-50;
-    if (std::fabs(scaled - below - 0.5) > margin) {
-      const double whole = scaled - below > 0.5 ? below + 1 : below;
-      return (value < 0 ? -whole : whole) / scale + 0.0;  // no negative zero
-    }
-  }
-  return RoundToDecimals(value, decimals);
-}
 
 int ProgressPercent(double fraction) {
   const double percent = 100 * fraction;
@@ -105,9 +79,9 @@ void AppendRecord(RecordTable& table, const AlibiRecord& record, const Stability
       CellValue::Text(number),
       CellValue::Text(userId),
       CellValue::Text(productId),
-      CellValue::Real(MassCellValue(record.net, decimals), decimals),
-      CellValue::Real(MassCellValue(record.gross, decimals), decimals),
-      CellValue::Real(MassCellValue(record.tare, decimals), decimals),
+      CellValue::Real(RoundToDecimals(record.net, decimals), decimals),
+      CellValue::Real(RoundToDecimals(record.gross, decimals), decimals),
+      CellValue::Real(RoundToDecimals(record.tare, decimals), decimals),
       CellValue::Text(UnitName(record.unit)),
       CellValue::Text(record.stable ? stability.yes : stability.no),
   };

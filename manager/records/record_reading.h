@@ -38,10 +38,6 @@ QString ScaleDateToText(std::string_view text, const QLocale& locale);
 // throws std::invalid_argument when its digits do not form a time.
 QTime ScaleTimeOfDay(std::string_view text);
 
-// A mass as its cell holds it: RoundToDecimals, with a quicker way for the
-// many masses that lie nowhere near halfway between two roundings.
-double MassCellValue(float value, int decimals);
-
 // The column names in the language in use.
 struct ColumnTitles {
   QString dateTime, net, gross, tare, number, userId, productId, unit, stability;

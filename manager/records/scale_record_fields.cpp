@@ -1,9 +1,11 @@
 #include "scale_record_fields.h"
 
-#include <charconv>
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -178,7 +180,7 @@ int ScaleMsecsOfDay(std::string_view text) {
   return ((hour * 60 + minute) * 60 + second) * 1000 + msec;
 }
 
-double RoundToDecimals(float value, int decimals) {
+double RoundDecimalText(float value, int decimals) {
   if (!std::isfinite(value)) return value;
   const std::size_t places = decimals > 0 ? static_cast<std::size_t>(decimals) : 0;
   // Below 2^24 every digit of the fixed form is one the scale wrote.
@@ -203,4 +205,28 @@ double RoundToDecimals(float value, int decimals) {
   double rounded = 0;
   std::from_chars(text.data(), text.data() + text.size(), rounded);
   return rounded + 0.0;  // no negative zero
+}
+
+double RoundToDecimals(float value, int decimals) {
+  static constexpr std::array<double, 7> kScales = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+  const auto places = static_cast<std::size_t>(std::max(decimals, 0));
+  const float magnitude = std::fabs(value);
+  // NaN and the infinities fail the comparison and take the long way.
+  if (places < kScales.size() && magnitude < 16'777'216.0f) {
+    const double scale = kScales[places];
+    const double scaled = static_cast<double>(magnitude) * scale;
+    const double below = std::floor(scaled);
+    // The float's shortest decimal text, which the long way rounds, lies
+    // within half the float's spacing of its value; the product above adds
+    // one rounding of its own. Farther than that from a half, the value and
+    // its text round the same way.
+    const double margin =
+        static_cast<double>(std::nextafter(magnitude, std::numeric_limits<float>::infinity()) - magnitude) * scale +
+        scaled * 0x1p-50;
+    if (std::fabs(scaled - below - 0.5) > margin) {
+      const double whole = scaled - below > 0.5 ? below + 1 : below;
+      return (value < 0 ? -whole : whole) / scale + 0.0;  // no negative zero
+    }
+  }
+  return RoundDecimalText(value, decimals);
 }

@@ -15,8 +15,13 @@ int ScaleMsecsOfDay(std::string_view text);
 
 // A mass rounded to as many decimal places as the record gives (none when
 // it gives 0 or fewer). Rounds the number as the scale wrote it, halves
-// away from zero.
+// away from zero. Most masses lie nowhere near halfway between two
+// roundings and are rounded straight from the float; the others take the
+// long way of RoundDecimalText.
 double RoundToDecimals(float value, int decimals);
+// The same rounding done on the float's shortest decimal text, for every
+// value: slower, and what the quick way must always agree with.
+double RoundDecimalText(float value, int decimals);
 
 // The unit code's text ("kg", ...); empty for a code without one.
 const char* UnitName(int unitCode);

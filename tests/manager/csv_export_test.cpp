@@ -6,6 +6,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "csv_sheet.h"
@@ -199,6 +200,39 @@ TEST_F(CsvExportTest, WritesTheTextsOfARelabelledColumn) {
   EXPECT_EQ(Export(), kTitleLine + "7;28.06.2024 16:45:07;12;ADMIN;Łódź 7;12,346;13,5;1,154;kg;Yes;\r\n" +
                           "8;29.06.2024;0;;Łódź 7;0;1e+20;-0,5;;Yes;\r\n");
 }
+
+// A coded column whose texts all fit a slot of 31 bytes is written slot by
+// slot, one with a longer text text by text: each row gets its whole text
+// and no byte more, at the edge of a slot too.
+struct CodedTextCase {
+  const char* name;
+  std::string text;
+};
+
+std::string Repeated(std::string_view piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+std::string CodedTextCaseName(const ::testing::TestParamInfo<CodedTextCase>& c) { return c.param.name; }
+
+class CodedTextSizes : public CsvExportTest, public ::testing::WithParamInterface<CodedTextCase> {};
+
+TEST_P(CodedTextSizes, EachRowGetsItsWholeText) {
+  const std::string& text = GetParam().text;
+  model.Reshape([&](RecordTable& table) { table.ReplaceTexts(4, {{"Łódź 7", text}}); });
+  ASSERT_NE(model.Table().Codes(4), nullptr);
+  EXPECT_EQ(Export(),
+            kTitleLine + "7;28.06.2024 16:45:07;12;ADMIN;" + text + ";12,346;13,5;1,154;kg;Tak;\r\n" + kSecondLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, CodedTextSizes,
+                         ::testing::Values(CodedTextCase{"Empty", ""}, CodedTextCase{"OneByte", "a"},
+                                           CodedTextCase{"ThirtyOneBytes", Repeated("ł", 15) + "a"},
+                                           CodedTextCase{"ThirtyTwoBytes", Repeated("ł", 16)},
+                                           CodedTextCase{"SixtyFourBytes", Repeated("\U0001F600", 16)}),
+                         CodedTextCaseName);
 
 // The sheet's own buffer: whatever the values' sizes, the sink gets every
 // byte once and in order, in pieces of about a megabyte, never one per line.

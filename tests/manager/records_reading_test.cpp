@@ -85,10 +85,15 @@ TEST_P(Rounding, KeepsAsManyPlacesAsTheRecordGives) {
   EXPECT_EQ(RoundToDecimals(GetParam().value, GetParam().decimals), GetParam().expected);
 }
 
-TEST_P(Rounding, TheCellTakesTheSameValue) {
-  const double cell = MassCellValue(GetParam().value, GetParam().decimals);
-  EXPECT_EQ(cell, GetParam().expected);
-  EXPECT_FALSE(cell == 0 && std::signbit(cell)) << "a negative zero";
+TEST_P(Rounding, TheLongWayGivesTheSameValue) {
+  const double text = RoundDecimalText(GetParam().value, GetParam().decimals);
+  EXPECT_EQ(text, GetParam().expected);
+  EXPECT_FALSE(text == 0 && std::signbit(text)) << "a negative zero";
+}
+
+TEST_P(Rounding, NeverANegativeZero) {
+  const double rounded = RoundToDecimals(GetParam().value, GetParam().decimals);
+  EXPECT_FALSE(rounded == 0 && std::signbit(rounded)) << "a negative zero";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -130,10 +135,10 @@ TEST(RoundingTest, MassesComeBackAsTheDecimalsTheScaleWrote) {
   EXPECT_EQ(differing, 0);
 }
 
-// The cell's quick way must never round otherwise than the text does: masses
+// The quick way must never round otherwise than the text does: masses
 // as a scale writes them, masses just beside a half, and float bit patterns
 // of every size, each at every number of places.
-TEST(RoundingTest, TheCellAgreesWithTheTextOnEveryKindOfMass) {
+TEST(RoundingTest, TheQuickWayAgreesWithTheTextOnEveryKindOfMass) {
   std::vector<float> masses;
   std::uint32_t state = 12345;
   const auto next = [&state] { return state = state * 1'664'525u + 1'013'904'223u; };
@@ -152,10 +157,10 @@ TEST(RoundingTest, TheCellAgreesWithTheTextOnEveryKindOfMass) {
   for (const float mass : masses) {
     for (int decimals = -1; decimals <= 8; ++decimals) {
       for (const float value : {mass, -mass}) {
-        const double text = RoundToDecimals(value, decimals);
-        const double cell = MassCellValue(value, decimals);
-        if ((cell != text || std::signbit(cell) != std::signbit(text)) && ++differing <= 5) {
-          ADD_FAILURE() << std::hexfloat << value << " to " << decimals << " places: " << cell << ", text gives "
+        const double text = RoundDecimalText(value, decimals);
+        const double quick = RoundToDecimals(value, decimals);
+        if ((quick != text || std::signbit(quick) != std::signbit(text)) && ++differing <= 5) {
+          ADD_FAILURE() << std::hexfloat << value << " to " << decimals << " places: " << quick << ", text gives "
                         << text;
         }
       }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -293,39 +294,43 @@ TEST(NumberTextTest, GeneralFormIsFifteenSignificantDigitsWithTheUsersSeparator)
 }
 
 // Masses as the table holds them, rounded to their record's decimals, are
-// laid out by a digit loop; the edges of that way (the most whole digits and
-// decimals it takes, the smallest magnitude, halves) must print as the
-// general form does.
+// laid out from their digits at six decimals; the edges of that way (the
+// most whole digits and decimals it takes, every count of whole digits, the
+// smallest magnitude, halves, zero) must print as the general form does,
+// with any separator, and stay within the room the caller gives.
 TEST(NumberTextTest, MassesOfEveryDecimalCountPrintAsTheGeneralForm) {
   std::uint32_t seed = 12345;
   const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
-  std::vector<double> values = {999999999.0,  999999999.999999, 1e9,       1e9 + 0.5, 0.0001,    0.00015,
-                                0.0000999999, 123456.5,         -0.000125, 8388607.5, 0.1 + 0.2, 1e-4 / 3};
+  std::vector<double> values = {999999999.0, 999999999.999999, 1e9,       1e9 + 0.5,  0.0001,   0.00015, 0.0000999999,
+                                123456.5,    -0.000125,        8388607.5, 0.1 + 0.2,  1e-4 / 3, 0.0,     -0.0,
+                                0.000001,    -0.100001,        7.000010,  123.450600, 0.5,      -3e-4,   5e-5,
+                                42.0000005};
+  for (double power = 1; power <= 1e9; power *= 10) {
+    for (const double value : {power, power - 1, power + 1, power - 0.5, power + 0.25, power - 0.000001}) {
+      values.push_back(value);
+      values.push_back(-value);
+    }
+  }
   for (int decimals = 0; decimals <= 7; ++decimals) {
     for (int i = 0; i < 5000; ++i) {
       const float mass = static_cast<float>(next() % 20'000'000) / 1000.0f - 10'000.0f;
       values.push_back(RoundToDecimals(mass, decimals));
     }
   }
-  // A column's writer carries the decimals of one mass to the next: through
-  // the values as they come (more decimals block by block), backwards (fewer),
-  // and mixed.
-  std::vector<double> mixed = values;
-  for (std::size_t i = mixed.size(); i > 1; --i) std::swap(mixed[i - 1], mixed[next() % i]);
-  const std::pair<const char*, std::vector<double>> orders[] = {
-      {"in order", values}, {"backwards", {values.rbegin(), values.rend()}}, {"mixed", mixed}};
-  for (const auto& [order, ordered] : orders) {
-    int carried = 0;
-    for (const double value : ordered) {
-      char expected[64];
-      std::snprintf(expected, sizeof expected, "%.15g", value);
-      std::string written;
-      AppendGeneral(written, value, ".");
-      ASSERT_EQ(written, expected) << "value " << expected;
-      char text[kMostGeneralBytes + 1];
-      const std::string_view carriedText(text,
-                                         static_cast<std::size_t>(WriteGeneral(text, value, ".", carried) - text));
-      ASSERT_EQ(carriedText, expected) << "value " << expected << ", " << order;
+  for (const std::string separator : {".", ",", "\u066B"}) {
+    const std::size_t room = kMostGeneralBytes + separator.size();
+    const auto text = std::make_unique<char[]>(room);  // exactly the room promised
+    for (const double value : values) {
+      char general[64];
+      std::snprintf(general, sizeof general, "%.15g", value);
+      std::string expected = general;
+      if (const auto point = expected.find('.'); point != std::string::npos) expected.replace(point, 1, separator);
+      std::string appended;
+      AppendGeneral(appended, value, separator);
+      ASSERT_EQ(appended, expected) << "value " << general;
+      const std::string_view written(text.get(),
+                                     static_cast<std::size_t>(WriteGeneral(text.get(), value, separator) - text.get()));
+      ASSERT_EQ(written, expected) << "value " << general;
     }
   }
 }

@@ -108,7 +108,7 @@ class RecordLine {
       AppendFixed(scratch_, value, decimals, separator);
       sheet.Append(CutUtf8ToTextCell(scratch_));
     } else if (!std::isnan(value)) {
-      sheet.Advance(WriteGeneral(sheet.Room(kMostGeneralBytes + separator.size()), value, separator, decimals_));
+      sheet.Advance(WriteGeneral(sheet.Room(kMostGeneralBytes + separator.size()), value, separator));
     }
   }
 
@@ -118,7 +118,6 @@ class RecordLine {
   MomentPattern date_;
   MomentPattern time_;
   std::string scratch_;
-  int decimals_ = 0;  // of the last mass written
 };
 
 }  // namespace
