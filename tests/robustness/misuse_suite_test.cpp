@@ -175,7 +175,9 @@ TEST_P(CallInState, WorksOrRefusesAndEverythingEndsOnce) {
   const bool worked = c.call(scale_);
   EXPECT_LT(std::chrono::steady_clock::now() - start, kHang);
   const Answer expected = c.expected[static_cast<std::size_t>(state)];
-  if (expected != either) EXPECT_EQ(worked, expected == yes);
+  if (expected != either) {
+    EXPECT_EQ(worked, expected == yes);
+  }
 
   // What runs now ends by itself or when stopped, and reports once.
   ASSERT_TRUE(scale_.StopListener());

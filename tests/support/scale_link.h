@@ -16,7 +16,7 @@ struct LinkSetup {
   std::string address = "127.0.0.1";
   bool serveModule = false;
   // Over the pseudo-terminal: the line rate, or empty to keep the object's.
-  std::string baud;
+  std::string baud{};
 };
 
 // "127.0.N.x" with x taken from the process id: parallel test processes
