@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "zefoscale.h"
@@ -28,6 +29,8 @@ struct RecordCase {
   std::int16_t decimals;
   bool stable;
 };
+
+std::ostream& operator<<(std::ostream& out, const RecordCase& c) { return out << c.name; }
 
 bool SameFloat(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
