@@ -16,19 +16,19 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 export ZEFO_REQUIRE_POSTGRES=1
 jobs=2
 
-# stage NAME FOLDER CTEST_TIMEOUT WAITING SKIPPED CMAKE_OPTIONS...
-# WAITING and SKIPPED are regular expressions of test labels. The waiting
-# tests spend their time on the scale's time-outs or on starting a database
-# server, with the processor mostly idle: they run six at a time after the
-# other tests. Skipped tests are built but not run in this stage.
+# stage NAME FOLDER CTEST_TIMEOUT WAITING CMAKE_OPTIONS...
+# WAITING is a regular expression of test labels. The waiting tests spend
+# their time on the scale's time-outs or on starting a database server,
+# with the processor mostly idle: they run six at a time after the other
+# tests.
 stage() {
-  local name=$1 dir=$2 timeout=$3 waiting=$4 skipped=$5 start=$SECONDS
-  shift 5
+  local name=$1 dir=$2 timeout=$3 waiting=$4 start=$SECONDS
+  shift 4
   echo "== $name"
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
   ninja -C "$dir"
-  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout "$timeout" -LE "^($waiting|$skipped)\$")
-  (cd "$dir" && ctest --output-on-failure -j 6 --timeout "$timeout" -L "^($waiting)\$" -LE "^($skipped)\$")
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout "$timeout" -LE "^($waiting)\$")
+  (cd "$dir" && ctest --output-on-failure -j 6 --timeout "$timeout" -L "^($waiting)\$")
   echo "== $name: passed in $((SECONDS - start)) s"
 }
 
@@ -38,13 +38,15 @@ stage() {
 # This build batches the program's small source files into fewer compiler
 # runs; the thread-sanitizer build still compiles all but the window's one
 # by one, so a file that misses an include still fails there.
-stage "tests under the address sanitizer" build-address 600 "robustness|archive" "" \
+stage "tests under the address sanitizer" build-address 600 "robustness|archive" \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DZEFO_SANITIZE=address -DCMAKE_UNITY_BUILD=ON
 # The window's tests stay out: the system's Qt is not built for
 # ThreadSanitizer, which then reports Qt's own threads. The archive starts
-# no thread of its own: its tests run under the address sanitizer only.
-stage "tests under the thread sanitizer" build-thread 600 "robustness" "archive" \
-  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DZEFO_SANITIZE=thread -DZEFO_BUILD_MANAGER=OFF -DZEFO_BUILD_BENCH=OFF
+# no thread of its own: its tests run under the address sanitizer only, and
+# this build leaves them out.
+stage "tests under the thread sanitizer" build-thread 600 "robustness" \
+  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DZEFO_SANITIZE=thread -DZEFO_BUILD_MANAGER=OFF -DZEFO_BUILD_BENCH=OFF \
+  -DZEFO_SKIP_TEST_AREAS=archive
 start=$SECONDS
 ZEFO_LINUX_BUILD=build-address bash scripts/build-windows.sh --test
 echo "== Windows build under Wine: passed in $((SECONDS - start)) s"
