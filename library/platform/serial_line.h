@@ -60,6 +60,9 @@ class SerialLine {
   // used to stop the reader.
   virtual void Wake() = 0;
 
+  // Waits for Wake alone, at most `timeout`; true when woken.
+  virtual bool WaitForWake(std::chrono::milliseconds timeout) = 0;
+
   // Writes every byte, waiting for room as needed, until `deadline`.
   virtual LineFailure WriteAll(std::string_view bytes, Clock::time_point deadline) = 0;
 };

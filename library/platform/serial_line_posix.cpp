@@ -122,6 +122,11 @@ class PosixSerialLine final : public SerialLine {
     [[maybe_unused]] const auto written = ::write(wakeFd_, &one, sizeof one);
   }
 
+  bool WaitForWake(std::chrono::milliseconds timeout) override {
+    pollfd watched{wakeFd_, POLLIN, 0};
+    return ::poll(&watched, 1, PollTimeout(timeout)) > 0;
+  }
+
   LineFailure WriteAll(std::string_view bytes, Clock::time_point deadline) override {
     while (!bytes.empty()) {
       const ssize_t written = ::write(fd_, bytes.data(), bytes.size());

@@ -144,6 +144,10 @@ class WindowsSerialLine final : public SerialLine {
 
   void Wake() override { ::SetEvent(wake_); }
 
+  bool WaitForWake(std::chrono::milliseconds timeout) override {
+    return ::WaitForSingleObject(wake_, WaitMilliseconds(timeout)) == WAIT_OBJECT_0;
+  }
+
   LineFailure WriteAll(std::string_view bytes, Clock::time_point deadline) override {
     while (!bytes.empty()) {
       ::ResetEvent(writeDone_.hEvent);

@@ -1,5 +1,6 @@
 #include "transports/serial_port.h"
 
+#include <array>
 #include <cstring>
 #include <optional>
 #include <thread>
@@ -129,9 +130,7 @@ bool CSerialPort::Open() {
   if (line_ && !lineGone_.load()) return true;
   // A device that went away while open (a converter pulled out and put
   // back) is opened afresh rather than reported open.
-  receiver_.reset();
-  line_.reset();
-  open_.store(false);
+  CloseLineLocked();
 
   const std::uint32_t number = portNumber_.load();
   const auto path = ComPortPath(number);
@@ -153,21 +152,28 @@ bool CSerialPort::Open() {
   ConfigureLineLocked();
   // Whatever an earlier session left unread is not this session's.
   received_.Clear();
-  receiver_ =
-      std::make_unique<TWatekOdbierania>(*line_, received_, [this, devicePath = *path](const LineFailure& gone) {
-        lineGone_.store(true);
-        RememberError(TransferFailureText("reading from", devicePath, gone));
-      });
+  reportLineGone_ = [this, devicePath = *path](const LineFailure& gone) {
+    lineGone_.store(true);
+    RememberError(TransferFailureText("reading from", devicePath, gone));
+  };
+  readTurn_.Open();
+  receiver_ = std::make_unique<TWatekOdbierania>(*line_, received_, readTurn_, reportLineGone_);
   open_.store(true);
   return true;
 }
 
 bool CSerialPort::Close() {
   std::lock_guard lock(lineMutex_);
-  open_.store(false);
-  receiver_.reset();
-  line_.reset();
+  CloseLineLocked();
   return true;
+}
+
+void CSerialPort::CloseLineLocked() {
+  open_.store(false);
+  // The receive thread's wake-up also ends a direct read at once.
+  receiver_.reset();
+  readTurn_.Close();
+  line_.reset();
 }
 
 bool CSerialPort::Send(const std::string& text) {
@@ -195,12 +201,42 @@ bool CSerialPort::Receive(std::string& out, int& count) {
     count = 0;
     return false;
   }
-  received_.Take(out, wanted > 0 ? static_cast<std::size_t>(wanted) : 0, kReceiveWait);
+  const std::size_t most = wanted > 0 ? static_cast<std::size_t>(wanted) : 0;
+  received_.Take(out, most, std::chrono::milliseconds(0));
+  if (out.empty() && (most == 0 || !ReadDirectly(out, most, kReceiveWait))) {
+    received_.Take(out, most, kReceiveWait);
+  }
   count = static_cast<int>(out.size());
   return count == wanted;
 }
 
-void CSerialPort::DiscardReceived() { received_.Clear(); }
+bool CSerialPort::ReadDirectly(std::string& out, std::size_t most, std::chrono::milliseconds wait) {
+  if (lineGone_.load() || !readTurn_.BeginDirectRead()) return false;
+  // A block the receive thread kept just before it stood aside comes first.
+  received_.Take(out, most, std::chrono::milliseconds(0));
+  if (out.empty()) {
+    std::array<char, TWatekOdbierania::kReadChunkBytes> chunk;
+    const LineRead got = line_->WaitAndRead(chunk.data(), chunk.size(), wait);
+    if (got.event == LineRead::Event::kData) {
+      // Whatever the reader did not ask for waits in the buffer.
+      received_.Append(std::string_view(chunk.data(), got.bytes));
+      received_.Take(out, most, std::chrono::milliseconds(0));
+    }
+    if (got.event == LineRead::Event::kGone) reportLineGone_(got.failure);
+  }
+  readTurn_.EndDirectRead();
+  return true;
+}
+
+void CSerialPort::DiscardReceived() {
+  received_.Clear();
+  // With the receive thread aside, what arrived may still wait in the line.
+  if (lineGone_.load() || !readTurn_.BeginDirectRead()) return;
+  std::array<char, TWatekOdbierania::kReadChunkBytes> chunk;
+  while (line_->WaitAndRead(chunk.data(), chunk.size(), std::chrono::milliseconds(0)).event == LineRead::Event::kData) {
+  }
+  readTurn_.EndDirectRead();
+}
 
 bool CSerialPort::SetReadTimeout(int milliseconds) {
   readTimeout_.store(static_cast<unsigned>(milliseconds));

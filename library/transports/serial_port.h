@@ -2,6 +2,7 @@
 #define ZEFO_TRANSPORTS_SERIAL_PORT_H
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -9,6 +10,7 @@
 
 #include "core/interfejs.h"
 #include "platform/serial_line.h"
+#include "transports/read_turn.h"
 #include "transports/serial_receiver.h"
 
 namespace zefo {
@@ -44,6 +46,11 @@ class CSerialPort final : public CInterfejs {
  private:
   bool ApplyLineSettings(bool accepted);
   void ConfigureLineLocked();
+  // Ends the receive thread and any direct read, then closes the line.
+  void CloseLineLocked();
+  // Reads the line on the calling thread when the receive thread stands
+  // aside; false when it is not the caller's turn.
+  bool ReadDirectly(std::string& out, std::size_t most, std::chrono::milliseconds wait);
 
   std::atomic<bool> open_{false};
   // Set by the receive thread when the device went away while open.
@@ -55,6 +62,11 @@ class CSerialPort final : public CInterfejs {
   std::atomic<unsigned> readTimeout_{10};
 
   ReceiveBuffer received_;
+  // Who reads the line: the receive thread, or a reader waiting for reply
+  // after reply. The line and the report below change only while no
+  // direct read can run.
+  ReadTurn readTurn_;
+  TWatekOdbierania::FailureReport reportLineGone_;
 
   // Guards line_, path_, lineBaudRate_ and receiver_; held for a whole Send
   // so that texts never interleave, and across Open and Close.

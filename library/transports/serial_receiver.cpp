@@ -8,15 +8,13 @@
 namespace zefo {
 namespace {
 
-// One system call takes whatever is there up to this much.
-constexpr std::size_t kReadChunkBytes = 4096;
 // Only a safety net: a stop wakes the wait at once.
 constexpr std::chrono::milliseconds kWaitSlice(1000);
 
 }  // namespace
 
-TWatekOdbierania::TWatekOdbierania(SerialLine& line, ReceiveBuffer& buffer, FailureReport reportFailure)
-    : line_(line), buffer_(buffer), reportFailure_(std::move(reportFailure)) {
+TWatekOdbierania::TWatekOdbierania(SerialLine& line, ReceiveBuffer& buffer, ReadTurn& turn, FailureReport reportFailure)
+    : line_(line), buffer_(buffer), turn_(turn), reportFailure_(std::move(reportFailure)) {
   thread_.Start("ComListener", [this] { Execute(); });
 }
 
@@ -29,6 +27,11 @@ TWatekOdbierania::~TWatekOdbierania() {
 void TWatekOdbierania::Execute() {
   std::array<char, kReadChunkBytes> chunk;
   while (!thread_.StopRequested()) {
+    // While a reader takes the line itself, only the wake-up is watched.
+    if (const auto aside = turn_.ReceiverStandsAside()) {
+      if (line_.WaitForWake(*aside)) return;
+      continue;
+    }
     const LineRead got = line_.WaitAndRead(chunk.data(), chunk.size(), kWaitSlice);
     if (got.event == LineRead::Event::kData) buffer_.Append(std::string_view(chunk.data(), got.bytes));
     if (got.event == LineRead::Event::kGone) {

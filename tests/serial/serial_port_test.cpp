@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -484,6 +485,71 @@ TEST_F(SerialPortOverPty, ADeviceThatGoesAwayStopsTheReaderAndIsReported) {
   // Opening again looks for the device afresh instead of keeping the dead one.
   EXPECT_FALSE(port_.Open());
   EXPECT_FALSE(port_.IsOpen());
+  EXPECT_TRUE(port_.Close());
+}
+
+// While a command reads reply after reply, the reader takes the line
+// itself and the receive thread stands aside: bytes may then wait in the
+// line rather than in the transport.
+class SerialDirectReads : public SerialPortOverPty {
+ protected:
+  void SetUp() override {
+    SerialPortOverPty::SetUp();
+    ASSERT_TRUE(port_.Open());
+    // A reader that finds nothing asks the receive thread to step aside; it
+    // does so after the next block it delivers, and the reader takes the
+    // second reply from the line itself.
+    std::string nothing;
+    int count = 4;
+    port_.Receive(nothing, count);
+    for (const std::string reply : {"MA\r\n", "MB\r\n"}) {
+      pty_.Write(reply);
+      ASSERT_EQ(ReceiveBytes(static_cast<int>(reply.size())), reply);
+    }
+  }
+};
+
+TEST_F(SerialDirectReads, ANewCommandDropsALateReplyStillInTheLine) {
+  pty_.Write("late\r\n");
+  std::this_thread::sleep_for(20ms);
+  port_.DiscardReceived();
+  pty_.Write("fresh\r\n");
+  EXPECT_EQ(ReceiveBytes(7), "fresh\r\n");
+}
+
+TEST_F(SerialDirectReads, TheReaderDropsZeroBytesAndKeepsWhatItDidNotAskFor) {
+  pty_.Write(std::string("M\0C\r\n", 5));
+  EXPECT_EQ(ReceiveBytes(2), "MC");
+  EXPECT_EQ(ReceiveBytes(2), "\r\n");
+}
+
+TEST_F(SerialDirectReads, CloseEndsAReaderWaitingOnTheLine) {
+  std::atomic<bool> readerDone{false};
+  std::thread reader([&] {
+    while (port_.IsOpen()) {
+      std::string out;
+      int count = 10;
+      port_.Receive(out, count);
+    }
+    readerDone = true;
+  });
+  std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(port_.Close());
+  EXPECT_TRUE(Eventually([&] { return readerDone.load(); }));
+  reader.join();
+  EXPECT_EQ(LastError(), "");
+}
+
+TEST_F(SerialDirectReads, ADeviceThatGoesAwayUnderTheReaderIsReported) {
+  pty_.CloseMaster();
+  const std::string gone = pty_.SlavePath() + " disappeared while open";
+  EXPECT_TRUE(Eventually([&] {
+    std::string out;
+    int count = 10;
+    port_.Receive(out, count);
+    return LastError().starts_with(gone);
+  })) << LastError();
+  EXPECT_FALSE(port_.Open());
   EXPECT_TRUE(port_.Close());
 }
 
