@@ -75,10 +75,10 @@ ArchiveDatabase::ArchiveDatabase(const ArchiveSettings& settings)
       // hold a big import costs more in fresh memory than spilling saves
       // (a million records: 16% more CPU with 64 MiB).
       RunText(QStringLiteral("PRAGMA cache_size = -8192"));
-      // The undo record of each statement within the import (the pages it
-      // changes, so that a refused row undoes its statement alone) stays in
-      // memory instead of a temporary file: it never outlives the statement,
-      // and the import's own journal is untouched.
+      // A statement's undo record, where one is kept (the pages it changes,
+      // so that a refused row undoes its statement alone), stays in memory
+      // instead of a temporary file: it never outlives the statement, and
+      // the import's own journal is untouched.
       RunText(QStringLiteral("PRAGMA temp_store = MEMORY"));
       sqlite3* const handle = SqliteHandle();
       if (handle == nullptr || !AddSchemaFunctions(handle)) {
