@@ -69,14 +69,16 @@ ArchiveDatabase::ArchiveDatabase(const ArchiveSettings& settings)
       // millions of rows then needs a quarter of the pages and of their
       // splits. A file that exists keeps the size it was made with.
       RunText(QStringLiteral("PRAGMA page_size = 16384"));
-      // A large import's pages stay in memory until its commit instead of
-      // being spilled to the file half-way (memory only: the journal and
-      // the synchronous commit stay as they are).
-      RunText(QStringLiteral("PRAGMA cache_size = -65536"));
-      // The undo record of each statement within the import (the pages it
-      // changes, so that a refused row undoes its statement alone) stays in
-      // memory instead of a temporary file: it never outlives the statement,
-      // and the import's own journal is untouched.
+      // 8 MiB of cached pages: an import adds its records at the end of
+      // both keys, so the pages it keeps changing are few and the rest are
+      // written once, whether now or at the commit. A cache large enough to
+      // hold a big import costs more in fresh memory than spilling saves
+      // (a million records: 16% more CPU with 64 MiB).
+      RunText(QStringLiteral("PRAGMA cache_size = -8192"));
+      // A statement's undo record, where one is kept (the pages it changes,
+      // so that a refused row undoes its statement alone), stays in memory
+      // instead of a temporary file: it never outlives the statement, and
+      // the import's own journal is untouched.
       RunText(QStringLiteral("PRAGMA temp_store = MEMORY"));
       sqlite3* const handle = SqliteHandle();
       if (handle == nullptr || !AddSchemaFunctions(handle)) {

@@ -53,6 +53,10 @@ std::vector<SchemaStep> SchemaSteps(SqlDialect dialect) {
   const QString recordColumns = QStringLiteral(
       "id, scale_id, position, import_id, record_number, record_date, record_time, number, user_id, product_id, "
       "net, gross, tare, unit, decimals, stable, conflict");
+  // The records' columns from the third step on.
+  const QString keptRecordColumns = QStringLiteral(
+      "scale_id, position, import_id, record_number, record_date, record_time, number, user_id, product_id, "
+      "net, gross, tare, unit, decimals, stable, conflict, content_digest, link");
   std::vector<SchemaStep> steps{
       // 1: scales, imports and records with their chain.
       {
@@ -140,9 +144,6 @@ std::vector<SchemaStep> SchemaSteps(SqlDialect dialect) {
     const QString importColumns = QStringLiteral(
         "id, scale_id, imported_at, station, column_header, records_read, records_new, records_known, "
         "records_conflicting");
-    const QString keptRecordColumns = QStringLiteral(
-        "scale_id, position, import_id, record_number, record_date, record_time, number, user_id, product_id, "
-        "net, gross, tare, unit, decimals, stable, conflict, content_digest, link");
     steps.push_back({
         QStringLiteral("ALTER TABLE records RENAME TO records_v2"),
         QStringLiteral("ALTER TABLE imports RENAME TO imports_v2"),
@@ -170,6 +171,43 @@ std::vector<SchemaStep> SchemaSteps(SqlDialect dialect) {
         QStringLiteral("DROP TABLE records_v2"),
         QStringLiteral("DROP TABLE imports_v2"),
         QStringLiteral("DROP TABLE scales_v2"),
+    });
+  }
+  // 4: the records' references to their scale and import checked at the
+  // commit instead of after every statement. A statement that may fail half
+  // way through its rows after another already changed them needs an undo
+  // record of every page it touches; with the references deferred and the
+  // rows inserted to stop at the first refused one, SQLite needs none. A
+  // refused row or a broken reference still fails the import, which then
+  // rolls back as a whole.
+  if (postgres) {
+    // The references got names PostgreSQL chose.
+    steps.push_back({
+        QStringLiteral("DO $$ DECLARE key_name TEXT; BEGIN "
+                       "FOR key_name IN SELECT conname FROM pg_constraint "
+                       "WHERE conrelid = 'records'::regclass AND contype = 'f' LOOP "
+                       "EXECUTE format('ALTER TABLE records ALTER CONSTRAINT %I DEFERRABLE INITIALLY DEFERRED', "
+                       "key_name); END LOOP; END $$"),
+    });
+  } else {
+    // SQLite changes no constraint in place: the table is copied. Nothing
+    // refers to the records, so renaming them moves no reference.
+    steps.push_back({
+        QStringLiteral("ALTER TABLE records RENAME TO records_v3"),
+        QStringLiteral(
+            "CREATE TABLE records (scale_id BIGINT NOT NULL REFERENCES scales (id) DEFERRABLE INITIALLY DEFERRED, "
+            "position BIGINT NOT NULL, "
+            "import_id BIGINT NOT NULL REFERENCES imports (id) DEFERRABLE INITIALLY DEFERRED, "
+            "record_number BIGINT NOT NULL, record_date TEXT NOT NULL, record_time TEXT NOT NULL, "
+            "number INTEGER NOT NULL, user_id TEXT NOT NULL, product_id TEXT NOT NULL, "
+            "net DOUBLE PRECISION NOT NULL, gross DOUBLE PRECISION NOT NULL, "
+            "tare DOUBLE PRECISION NOT NULL, unit INTEGER NOT NULL, decimals INTEGER NOT NULL, "
+            "stable INTEGER NOT NULL, conflict INTEGER NOT NULL, content_digest BLOB NOT NULL, "
+            "link BLOB NOT NULL, PRIMARY KEY (scale_id, position), "
+            "UNIQUE (scale_id, record_number, content_digest)) WITHOUT ROWID"),
+        QStringLiteral("INSERT INTO records (%1) SELECT %1 FROM records_v3 ORDER BY scale_id, position")
+            .arg(keptRecordColumns),
+        QStringLiteral("DROP TABLE records_v3"),
     });
   }
   return steps;

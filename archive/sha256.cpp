@@ -19,13 +19,17 @@ const EVP_MD* Algorithm() {
 }  // namespace
 
 Sha256Hex HexDigitsOf(const Sha256Digest& digest) {
-  static constexpr char kDigits[] = "0123456789abcdef";
+  // Both digits of a byte in one look-up: the chain takes the hex digits of
+  // every link it makes.
+  static constexpr auto kPairs = [] {
+    constexpr char kDigits[] = "0123456789abcdef";
+    std::array<std::array<char, 2>, 256> pairs{};
+    for (std::size_t byte = 0; byte < pairs.size(); ++byte) pairs[byte] = {kDigits[byte >> 4], kDigits[byte & 0x0f]};
+    return pairs;
+  }();
   Sha256Hex hex;
   auto out = hex.begin();
-  for (const std::uint8_t byte : digest) {
-    *out++ = kDigits[byte >> 4];
-    *out++ = kDigits[byte & 0x0f];
-  }
+  for (const std::uint8_t byte : digest) out = std::copy(kPairs[byte].begin(), kPairs[byte].end(), out);
   return hex;
 }
 

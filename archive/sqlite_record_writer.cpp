@@ -57,7 +57,10 @@ SqliteRecordWriter::SqliteRecordWriter(sqlite3* database)
 }
 
 SqliteRecordWriter::Statement SqliteRecordWriter::Prepare(int rows) const {
-  const std::string sql = InsertRecordsSql(rows);
+  // A refused row stops the statement where it is instead of undoing its
+  // earlier rows: the import then rolls back as a whole anyway, and SQLite
+  // keeps no undo record of the pages each statement touches.
+  const std::string sql = InsertRecordsSql(rows, "INSERT OR FAIL");
   sqlite3_stmt* statement = nullptr;
   if (sqlite3_prepare_v2(database_, sql.c_str(), static_cast<int>(sql.size() + 1), &statement, nullptr) != SQLITE_OK) {
     sqlite3_finalize(statement);

@@ -1,5 +1,6 @@
 // An archive written by an older schema (the first kept digests and links as
-// hex text, the second gave every record a row number of its own), opened by
+// hex text, the second gave every record a row number of its own, the third
+// checked the records' references after every statement), opened by
 // this program: migrated in place, its chain still verifies, its records are
 // still known, and a change by hand, before or after the migration, is still
 // named.
@@ -145,6 +146,10 @@ const MigrationCase kMigrationCases[] = {
      nullptr, 3},
     {"second_schema_last_link_replaced_before_migration", 2,
      "UPDATE scales SET last_link = (SELECT content_digest FROM records WHERE position = 1)", nullptr, kRecords + 1},
+    {"third_schema_untouched", 3, nullptr, nullptr, 0},
+    {"third_schema_mass_changed_after_migration", 3, nullptr, "UPDATE records SET net = net + 1 WHERE position = 4", 4},
+    {"third_schema_date_changed_before_migration", 3,
+     "UPDATE records SET record_date = '2020-01-01' WHERE position = 6", nullptr, 6},
 };
 
 void PrintTo(const MigrationCase& migration, std::ostream* out) { *out << migration.name; }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QSet>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include "archive_backends.h"
@@ -123,6 +124,50 @@ TEST_P(ArchiveStoreTest, ArchiveKeepsItsRecordsWhenOpenedAgain) {
   }
   ArchiveDatabase reopened(settings_);
   EXPECT_EQ(ArchiveRead(reopened, ReadOf(kScale, RecordsNumbered(1, 6))).known, 5);
+}
+
+// A record row written beside the archive's own code: scale 1, the given
+// import, position and record number.
+void InsertStrayRecord(ArchiveDatabase& database, qlonglong importId, qlonglong position, qlonglong number) {
+  QSqlQuery insert = database.Prepare(QStringLiteral(
+      "INSERT INTO records (scale_id, position, import_id, record_number, record_date, record_time, number, "
+      "user_id, product_id, net, gross, tare, unit, decimals, stable, conflict, content_digest, link) "
+      "VALUES (1, ?, ?, ?, '2024-01-01', '00:00:00', 0, '', '', 0, 0, 0, 4, 3, 1, 0, ?, ?)"));
+  insert.addBindValue(position);
+  insert.addBindValue(importId);
+  insert.addBindValue(number);
+  insert.addBindValue(QByteArray(32, 'd'));
+  insert.addBindValue(QByteArray(32, 'l'));
+  ArchiveDatabase::Run(insert);
+}
+
+TEST_P(ArchiveStoreTest, ImportRefusedHalfWayLeavesNothingOfItself) {
+  ArchiveDatabase database(settings_);
+  ArchiveRead(database, ReadOf(kScale, RecordsNumbered(1, 5)));
+  // A row in the place of the next import's second record: that import's
+  // first statement stores one row, then is refused.
+  InsertStrayRecord(database, 1, 7, 999);
+
+  EXPECT_THROW(ArchiveRead(database, ReadOf(kScale, RecordsNumbered(1, 10))), ArchiveError);
+  const ArchivedScale scale = OnlyScale(database);
+  EXPECT_EQ(scale.imports, 1);
+  EXPECT_EQ(scale.recordCount, 5);
+  std::vector<qlonglong> positions;
+  for (const StoredRecord& stored : ArchivedRecords(database, scale.id)) positions.push_back(stored.position);
+  EXPECT_EQ(positions, (std::vector<qlonglong>{1, 2, 3, 4, 5, 7}));
+}
+
+TEST_P(ArchiveStoreTest, RecordOfNoImportIsRefused) {
+  ArchiveDatabase database(settings_);
+  ArchiveRead(database, ReadOf(kScale, RecordsNumbered(1, 5)));
+  EXPECT_THROW(
+      {
+        WriteTransaction transaction(database);
+        InsertStrayRecord(database, 99, 6, 999);
+        transaction.Commit();
+      },
+      ArchiveError);
+  EXPECT_EQ(ArchivedRecords(database, OnlyScale(database).id).size(), 5u);
 }
 
 std::string BackendCaseName(const ::testing::TestParamInfo<Backend>& info) { return BackendName(info.param); }

@@ -64,6 +64,11 @@ PostgresServer::PostgresServer() : bin_(BinaryFolder()), password_(NewPassword()
       }
     }
   }
+  // From here on the folder and any server in it go with this program.
+  watcher_ = std::make_unique<ServerWatcher>(
+      root, AsOwner(bin_ + QStringLiteral("/pg_ctl"),
+                    {QStringLiteral("stop"), QStringLiteral("-m"), QStringLiteral("immediate"), QStringLiteral("-D"),
+                     root + QStringLiteral("/data")}));
   Run(bin_ + QStringLiteral("/initdb"),
       {QStringLiteral("-D"), root + QStringLiteral("/data"), QStringLiteral("-U"), QLatin1String(kUser),
        QStringLiteral("--pwfile=") + passwordFile.fileName(), QStringLiteral("--auth=scram-sha-256"),
@@ -101,15 +106,17 @@ void PostgresServer::Stop() noexcept {
   }
 }
 
+QStringList PostgresServer::AsOwner(const QString& program, const QStringList& arguments) const {
+  if (owner_.isEmpty()) return QStringList{program} + arguments;
+  return QStringList{QStringLiteral("runuser"), QStringLiteral("-u"), owner_, QStringLiteral("--"), program} +
+         arguments;
+}
+
 QString PostgresServer::Run(const QString& program, const QStringList& arguments) {
   QProcess process;
   process.setProcessChannelMode(QProcess::MergedChannels);
-  if (owner_.isEmpty()) {
-    process.start(program, arguments);
-  } else {
-    process.start(QStringLiteral("runuser"),
-                  QStringList{QStringLiteral("-u"), owner_, QStringLiteral("--"), program} + arguments);
-  }
+  const QStringList command = AsOwner(program, arguments);
+  process.start(command.first(), command.mid(1));
   if (!process.waitForFinished(180000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
     throw std::runtime_error(
         (program + QStringLiteral(" failed: ") + QString::fromLocal8Bit(process.readAll())).toStdString());
