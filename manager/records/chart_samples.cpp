@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "chart_decimation.h"
+#include "chart_runs.h"
 #include "filter_expression.h"
 #include "record_table.h"
 #include "rows_in_view.h"
@@ -105,13 +106,6 @@ std::optional<std::vector<std::size_t>> CountUnitRows(const ChartRows& rows, std
   return counts;
 }
 
-// The unit's points: how many, the earliest and the latest moment.
-struct PointSpan {
-  std::size_t count = 0;
-  std::int64_t earliest = std::numeric_limits<std::int64_t>::max();
-  std::int64_t latest = std::numeric_limits<std::int64_t>::min();
-};
-
 // The range a chart of these points spans, both ends included.
 ChartRange RangeOf(const PointSpan& points) {
   if (points.earliest == points.latest) {
@@ -186,6 +180,18 @@ std::optional<PointSpan> ThinPoints(const ChartRows& rows, Rows rowAt, Codes cod
   return span;
 }
 
+// The same for rows in view in table order, read in place a run at a time.
+std::optional<PointSpan> ThinPointsInPlace(const ChartRows& rows, std::uint32_t unit, ChartThinner& thinner,
+                                           const std::atomic<bool>& stop) {
+  const ChartColumnsInPlace columns{rows.momentOf, rows.netOf, rows.codeOf, unit};
+  PointSpan span;
+  for (std::size_t start = 0; start < rows.count; start += kStopCheckRows) {
+    if (stop.load(std::memory_order_relaxed)) return std::nullopt;
+    ThinRowsInPlace(columns, start, std::min(rows.count, start + kStopCheckRows), thinner, span);
+  }
+  return span;
+}
+
 }  // namespace
 
 std::optional<ChartSamples> ThinnedChartSamples(const RecordTable& table, const ChartColumns& columns,
@@ -251,6 +257,7 @@ std::optional<ChartSamples> ThinnedChartSamples(const RecordTable& table, const 
   const RowsInView inView = RowsInViewOf(table);
   const UnitCodes unitCodes = rows.codeOf == nullptr ? UnitCodes(NoUnitColumn{}) : UnitCodesOfRows{rows.codeOf};
   const auto thinPoints = [&] {
+    if (std::holds_alternative<RowsInTableOrder>(inView)) return ThinPointsInPlace(rows, drawnUnit, thinner, stop);
     return std::visit(
         [&](auto rowAt, auto codeOf) { return ThinPoints(rows, rowAt, codeOf, drawnUnit, thinner, stop); }, inView,
         unitCodes);
