@@ -11,7 +11,6 @@ namespace {
 using Int64Quad = std::int64_t __attribute__((vector_size(4 * sizeof(std::int64_t))));
 using UInt64Quad = std::uint64_t __attribute__((vector_size(4 * sizeof(std::uint64_t))));
 using DoubleQuad = double __attribute__((vector_size(4 * sizeof(double))));
-using CodeQuad = std::uint16_t __attribute__((vector_size(4 * sizeof(std::uint16_t))));
 
 using PixelColumn = ChartThinner::PixelColumn;
 
@@ -24,15 +23,21 @@ bool IsPoint(const ChartColumnsInPlace& rows, std::size_t row) {
 // k-th: each lane keeps its extremes as PixelColumn::Take does, by strict
 // comparisons in row order.
 struct RunLanes {
+  static constexpr std::int64_t kLeast = std::numeric_limits<std::int64_t>::min();
+  static constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
   Int64Quad count{};
   Int64Quad first = {-1, -1, -1, -1};  // -1: no point yet
   Int64Quad last = {-1, -1, -1, -1};
   Int64Quad lowest = {-1, -1, -1, -1};
   Int64Quad highest = {-1, -1, -1, -1};
   Int64Quad firstMoment{};
-  Int64Quad lastMoment{};
-  DoubleQuad lowestNet{};
-  DoubleQuad highestNet{};
+  // Chosen so that the first point of a lane passes the comparison below
+  // without a test for whether the lane has one: no moment (but the null
+  // one, never a point's) is before the least, and no mass compares with
+  // the not-a-number.
+  Int64Quad lastMoment = {kLeast, kLeast, kLeast, kLeast};
+  DoubleQuad lowestNet = {kNaN, kNaN, kNaN, kNaN};
+  DoubleQuad highestNet = {kNaN, kNaN, kNaN, kNaN};
 
   // The lanes as one column: the least or greatest value, among equals the
   // earliest row (the latest for the last point), as Take in row order
@@ -91,32 +96,34 @@ SumUpRun(const ChartColumnsInPlace& rows, std::size_t at, std::size_t end, std::
   const auto start = static_cast<std::int64_t>(at);
   Int64Quad row = {start, start + 1, start + 2, start + 3};
   RunLanes lanes;
+  // Kept at hand rather than read through rows on every turn.
+  const std::int64_t* const moments = rows.moments;
+  const double* const nets = rows.nets;
+  const std::uint16_t* const codes = rows.codes;
   for (; at + 4 <= end; at += 4, row += 4) {
     Int64Quad moment;
-    std::memcpy(&moment, rows.moments + at, sizeof moment);
+    std::memcpy(&moment, moments + at, sizeof moment);
     const Int64Quad inColumn = reinterpret_cast<UInt64Quad>(moment) - firsts < widths;
     if ((inColumn[0] & inColumn[1] & inColumn[2] & inColumn[3]) == 0) break;
-    Int64Quad code{};
-    if (rows.codes != nullptr) {
-      CodeQuad codes;
-      std::memcpy(&codes, rows.codes + at, sizeof codes);
-      code = __builtin_convertvector(codes, Int64Quad);
-    }
+    // Element by element: one widening load.
+    const Int64Quad code =
+        codes == nullptr ? Int64Quad{} : Int64Quad{codes[at], codes[at + 1], codes[at + 2], codes[at + 3]};
     DoubleQuad net;
-    std::memcpy(&net, rows.nets + at, sizeof net);
+    std::memcpy(&net, nets + at, sizeof net);
     const Int64Quad point = (code == unit) & (net == net) & (moment != noMoment);
     lanes.count -= point;
     const Int64Quad none = lanes.first < 0;
     const Int64Quad earlier = point & (none | (moment < lanes.firstMoment));
     lanes.first = earlier ? row : lanes.first;
     lanes.firstMoment = earlier ? moment : lanes.firstMoment;
-    const Int64Quad later = point & (none | (moment >= lanes.lastMoment));
+    const Int64Quad later = point & (moment >= lanes.lastMoment);
     lanes.last = later ? row : lanes.last;
     lanes.lastMoment = later ? moment : lanes.lastMoment;
-    const Int64Quad lower = point & (none | (net < lanes.lowestNet));
+    // Not at least: below, or the lane has no mass yet.
+    const Int64Quad lower = point & ~(net >= lanes.lowestNet);
     lanes.lowest = lower ? row : lanes.lowest;
     lanes.lowestNet = lower ? net : lanes.lowestNet;
-    const Int64Quad higher = point & (none | (net > lanes.highestNet));
+    const Int64Quad higher = point & ~(net <= lanes.highestNet);
     lanes.highest = higher ? row : lanes.highest;
     lanes.highestNet = higher ? net : lanes.highestNet;
   }

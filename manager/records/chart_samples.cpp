@@ -56,26 +56,30 @@ using CodeOctet = RecordTable::TextCode __attribute__((vector_size(8 * sizeof(Re
 // Units counted eight rows at a time at most; more are counted row by row.
 constexpr std::size_t kMostOctetUnits = 16;
 
-// Adds how often each code comes among codes to counts.
+// Adds how often each code comes among codes to counts (codes of a stretch
+// of rows at most).
 void CountCodes(const RecordTable::TextCode* codes, std::size_t count, std::vector<std::size_t>& counts) {
-  std::size_t at = 0;
+  std::size_t whole = 0;
   if (counts.size() <= kMostOctetUnits) {
-    // Every unit's count in eight parts, one per place of the octet; each
-    // part grows at most once per octet, so a stretch never overflows it.
-    std::array<CodeOctet, kMostOctetUnits> parts{};
-    for (; at + 8 <= count; at += 8) {
-      CodeOctet octet;
-      std::memcpy(&octet, codes + at, sizeof octet);
-      for (std::size_t unit = 0; unit < counts.size(); ++unit) {
-        // A match is all ones, minus one.
-        parts[unit] -= reinterpret_cast<CodeOctet>(octet == static_cast<RecordTable::TextCode>(unit));
-      }
-    }
+    // Unit by unit, each unit's count in eight parts, one per place of the
+    // octet, kept in one register: a pass over codes in cache per unit.
+    // Each part grows at most once per octet, so a stretch never overflows
+    // it.
+    whole = count / 8 * 8;
     for (std::size_t unit = 0; unit < counts.size(); ++unit) {
-      for (std::size_t place = 0; place < 8; ++place) counts[unit] += parts[unit][place];
+      const auto code = static_cast<RecordTable::TextCode>(unit);
+      const CodeOctet wanted = {code, code, code, code, code, code, code, code};
+      CodeOctet parts{};
+      for (std::size_t at = 0; at < whole; at += 8) {
+        CodeOctet octet;
+        std::memcpy(&octet, codes + at, sizeof octet);
+        // A match is all ones, minus one.
+        parts -= reinterpret_cast<CodeOctet>(octet == wanted);
+      }
+      for (std::size_t place = 0; place < 8; ++place) counts[unit] += parts[place];
     }
   }
-  for (; at < count; ++at) ++counts[codes[at]];
+  for (std::size_t at = whole; at < count; ++at) ++counts[codes[at]];
 }
 
 // The visible rows of every unit code; nothing when stopped.
