@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "also_for_avx2.h"
 #include "record_table.h"
 
 namespace {
@@ -80,14 +81,10 @@ struct RunLanes {
 
 // The rows from `at` while their moments stay within `first` and `width`
 // (the row at `at` always), summed up into run; gives the row after them.
-// Four rows at a time while all four stay; the rest one by one. Compiled
-// twice: for AVX2 where the processor has it, and for any x86-64.
-#if defined(__x86_64__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-std::size_t
-SumUpRun(const ChartColumnsInPlace& rows, std::size_t at, std::size_t end, std::uint64_t first, std::uint64_t width,
-         PixelColumn& run, std::size_t& points) {
+// Four rows at a time while all four stay; the rest one by one.
+ZEFO_ALSO_FOR_AVX2 std::size_t SumUpRun(const ChartColumnsInPlace& rows, std::size_t at, std::size_t end,
+                                        std::uint64_t first, std::uint64_t width, PixelColumn& run,
+                                        std::size_t& points) {
   const UInt64Quad firsts = {first, first, first, first};
   const UInt64Quad widths = {width, width, width, width};
   const Int64Quad unit = {rows.unit, rows.unit, rows.unit, rows.unit};

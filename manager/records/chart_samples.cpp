@@ -9,6 +9,7 @@
 #include <string_view>
 #include <variant>
 
+#include "also_for_avx2.h"
 #include "chart_decimation.h"
 #include "chart_runs.h"
 #include "filter_expression.h"
@@ -50,33 +51,38 @@ struct ChartRows {
   }
 };
 
-// Eight codes side by side: one instruction compares all eight where the
-// processor can (GCC's and Clang's vector extension).
-using CodeOctet = RecordTable::TextCode __attribute__((vector_size(8 * sizeof(RecordTable::TextCode))));
-// Units counted eight rows at a time at most; more are counted row by row.
-constexpr std::size_t kMostOctetUnits = 16;
+// Sixteen codes side by side: one instruction compares all sixteen where
+// the processor can (GCC's and Clang's vector extension), two elsewhere.
+constexpr std::size_t kCodesAtOnce = 16;
+using CodeVector = RecordTable::TextCode __attribute__((vector_size(kCodesAtOnce * sizeof(RecordTable::TextCode))));
+// Units counted sixteen rows at a time at most; more are counted row by
+// row.
+constexpr std::size_t kMostVectorUnits = 16;
 
 // Adds how often each code comes among codes to counts (codes of a stretch
 // of rows at most).
-void CountCodes(const RecordTable::TextCode* codes, std::size_t count, std::vector<std::size_t>& counts) {
+ZEFO_ALSO_FOR_AVX2 void CountCodes(const RecordTable::TextCode* codes, std::size_t count,
+                                   std::vector<std::size_t>& counts) {
   std::size_t whole = 0;
-  if (counts.size() <= kMostOctetUnits) {
-    // Unit by unit, each unit's count in eight parts, one per place of the
-    // octet, kept in one register: a pass over codes in cache per unit.
-    // Each part grows at most once per octet, so a stretch never overflows
-    // it.
-    whole = count / 8 * 8;
+  if (counts.size() <= kMostVectorUnits) {
+    // Unit by unit, each unit's count in parts, one per place of the
+    // vector, kept in one register: a pass over codes in cache per unit.
+    // Each part grows at most once per vector, so a stretch never
+    // overflows it.
+    whole = count / kCodesAtOnce * kCodesAtOnce;
     for (std::size_t unit = 0; unit < counts.size(); ++unit) {
-      const auto code = static_cast<RecordTable::TextCode>(unit);
-      const CodeOctet wanted = {code, code, code, code, code, code, code, code};
-      CodeOctet parts{};
-      for (std::size_t at = 0; at < whole; at += 8) {
-        CodeOctet octet;
-        std::memcpy(&octet, codes + at, sizeof octet);
-        // A match is all ones, minus one.
-        parts -= reinterpret_cast<CodeOctet>(octet == wanted);
+      CodeVector wanted;
+      for (std::size_t place = 0; place < kCodesAtOnce; ++place) {
+        wanted[place] = static_cast<RecordTable::TextCode>(unit);
       }
-      for (std::size_t place = 0; place < 8; ++place) counts[unit] += parts[place];
+      CodeVector parts{};
+      for (std::size_t at = 0; at < whole; at += kCodesAtOnce) {
+        CodeVector some;
+        std::memcpy(&some, codes + at, sizeof some);
+        // A match is all ones, minus one.
+        parts -= reinterpret_cast<CodeVector>(some == wanted);
+      }
+      for (std::size_t place = 0; place < kCodesAtOnce; ++place) counts[unit] += parts[place];
     }
   }
   for (std::size_t at = whole; at < count; ++at) ++counts[codes[at]];

@@ -10,6 +10,7 @@
 #include <utility>
 #include <variant>
 
+#include "also_for_avx2.h"
 #include "record_table.h"
 #include "rows_in_view.h"
 #include "text_codes.h"
@@ -129,14 +130,7 @@ std::array<LaneFigures<DoublePair>, 2> SplitLanes(const LaneFigures<DoubleQuad>&
 }
 
 // Adds count masses (a multiple of four) to the lanes, mass i to lane
-// i % 4, the deviations from pivot. Compiled twice: for AVX2 where the
-// processor has it (without fused multiply-add, which would round the
-// squares differently), and for any x86-64.
-#if defined(__x86_64__)
-#define ZEFO_ALSO_FOR_AVX2 __attribute__((target_clones("avx2", "default")))
-#else
-#define ZEFO_ALSO_FOR_AVX2
-#endif
+// i % 4, the deviations from pivot.
 ZEFO_ALSO_FOR_AVX2 void AddQuads(LaneFigures<DoubleQuad>& lanes, const double* masses, std::size_t count,
                                  double pivot) {
   const DoubleQuad pivots = {pivot, pivot, pivot, pivot};
