@@ -71,9 +71,12 @@ struct CompensatedSum {
 using DoublePair = double __attribute__((vector_size(2 * sizeof(double))));
 
 // Knuth's two-sum: adds value to sum and what the rounding dropped to
-// error, whatever their sizes, without a branch. For one double or a pair.
+// error, whatever their sizes, without a branch. For one double or several
+// side by side; these, here and below, by reference: a call from the AVX2
+// copy of a loop that the compiler did not inline (an unoptimised build)
+// would pass them by value otherwise than the callee takes them.
 template <class Number>
-void AddTwoSum(Number& sum, Number& error, Number value) {
+void AddTwoSum(Number& sum, Number& error, const Number& value) {
   const Number total = sum + value;
   const Number fromValue = total - sum;
   error += (sum - (total - fromValue)) + (value - fromValue);
@@ -90,7 +93,7 @@ struct LaneFigures {
   Number deviations;  // of the current block, from its pivot
   Number squares;     // of those deviations
 
-  void Add(Number mass, Number pivot) {
+  void Add(const Number& mass, const Number& pivot) {
     AddTwoSum(sum, error, mass);
     minimum = mass < minimum ? mass : minimum;
     maximum = maximum < mass ? mass : maximum;
