@@ -85,7 +85,6 @@ class ChartThinner {
     return kept;
   }
 
- private:
   // The points a pixel column keeps, as positions in the input, with the
   // values they were chosen by (no look-up in the input per point).
   struct PixelColumn {
@@ -121,8 +120,59 @@ class ChartThinner {
         highestNet = net;
       }
     }
+    // Take for every point of `later`, whose points all came after these:
+    // ties keep what Take would keep.
+    void Merge(const PixelColumn& later) {
+      if (later.first == kNone) return;
+      if (first == kNone) {
+        *this = later;
+        return;
+      }
+      if (later.firstMoment < firstMoment) {
+        first = later.first;
+        firstMoment = later.firstMoment;
+      }
+      if (later.lastMoment >= lastMoment) {
+        last = later.last;
+        lastMoment = later.lastMoment;
+      }
+      if (later.lowestNet < lowestNet) {
+        lowest = later.lowest;
+        lowestNet = later.lowestNet;
+      }
+      if (later.highestNet > highestNet) {
+        highest = later.highest;
+        highestNet = later.highestNet;
+      }
+    }
   };
 
+  // The moments that share a pixel column with a moment: those whose
+  // unsigned difference from `first` is below `width`. Moments before and
+  // after the range share the column kOutside.
+  struct Place {
+    static constexpr std::size_t kOutside = std::numeric_limits<std::size_t>::max();
+    std::size_t column;
+    std::uint64_t first;
+    std::uint64_t width;
+  };
+  Place PlaceOf(std::int64_t moment) const {
+    if (moment < from_) {
+      return {Place::kOutside, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::min()),
+              static_cast<std::uint64_t>(from_) - static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::min())};
+    }
+    if (moment > to_) {
+      return {Place::kOutside, static_cast<std::uint64_t>(to_) + 1,
+              static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) - static_cast<std::uint64_t>(to_)};
+    }
+    const std::size_t column = ColumnOf(moment);
+    return {column, static_cast<std::uint64_t>(from_ + columnStarts_[column]),
+            static_cast<std::uint64_t>(columnStarts_[column + 1] - columnStarts_[column])};
+  }
+  // The points of a run in the pixel column, after every point so far.
+  void TakeRun(std::size_t column, const PixelColumn& run) { pixels_[column].Merge(run); }
+
+ private:
   bool InRange(std::int64_t moment) const { return moment >= from_ && moment <= to_; }
   // The moment's share of the range, scaled to the columns: through a
   // signed number, one instruction where an unsigned one takes a test and

@@ -9,7 +9,9 @@
 #include <string_view>
 #include <variant>
 
+#include "also_for_avx2.h"
 #include "chart_decimation.h"
+#include "chart_runs.h"
 #include "filter_expression.h"
 #include "record_table.h"
 #include "rows_in_view.h"
@@ -49,32 +51,41 @@ struct ChartRows {
   }
 };
 
-// Eight codes side by side: one instruction compares all eight where the
-// processor can (GCC's and Clang's vector extension).
-using CodeOctet = RecordTable::TextCode __attribute__((vector_size(8 * sizeof(RecordTable::TextCode))));
-// Units counted eight rows at a time at most; more are counted row by row.
-constexpr std::size_t kMostOctetUnits = 16;
+// Sixteen codes side by side: one instruction compares all sixteen where
+// the processor can (GCC's and Clang's vector extension), two elsewhere.
+constexpr std::size_t kCodesAtOnce = 16;
+using CodeVector = RecordTable::TextCode __attribute__((vector_size(kCodesAtOnce * sizeof(RecordTable::TextCode))));
+// Units counted sixteen rows at a time at most; more are counted row by
+// row.
+constexpr std::size_t kMostVectorUnits = 16;
 
-// Adds how often each code comes among codes to counts.
-void CountCodes(const RecordTable::TextCode* codes, std::size_t count, std::vector<std::size_t>& counts) {
-  std::size_t at = 0;
-  if (counts.size() <= kMostOctetUnits) {
-    // Every unit's count in eight parts, one per place of the octet; each
-    // part grows at most once per octet, so a stretch never overflows it.
-    std::array<CodeOctet, kMostOctetUnits> parts{};
-    for (; at + 8 <= count; at += 8) {
-      CodeOctet octet;
-      std::memcpy(&octet, codes + at, sizeof octet);
-      for (std::size_t unit = 0; unit < counts.size(); ++unit) {
-        // A match is all ones, minus one.
-        parts[unit] -= reinterpret_cast<CodeOctet>(octet == static_cast<RecordTable::TextCode>(unit));
-      }
-    }
+// Adds how often each code comes among codes to counts (codes of a stretch
+// of rows at most).
+ZEFO_ALSO_FOR_AVX2 void CountCodes(const RecordTable::TextCode* codes, std::size_t count,
+                                   std::vector<std::size_t>& counts) {
+  std::size_t whole = 0;
+  if (counts.size() <= kMostVectorUnits) {
+    // Unit by unit, each unit's count in parts, one per place of the
+    // vector, kept in one register: a pass over codes in cache per unit.
+    // Each part grows at most once per vector, so a stretch never
+    // overflows it.
+    whole = count / kCodesAtOnce * kCodesAtOnce;
     for (std::size_t unit = 0; unit < counts.size(); ++unit) {
-      for (std::size_t place = 0; place < 8; ++place) counts[unit] += parts[unit][place];
+      CodeVector wanted;
+      for (std::size_t place = 0; place < kCodesAtOnce; ++place) {
+        wanted[place] = static_cast<RecordTable::TextCode>(unit);
+      }
+      CodeVector parts{};
+      for (std::size_t at = 0; at < whole; at += kCodesAtOnce) {
+        CodeVector some;
+        std::memcpy(&some, codes + at, sizeof some);
+        // A match is all ones, minus one.
+        parts -= reinterpret_cast<CodeVector>(some == wanted);
+      }
+      for (std::size_t place = 0; place < kCodesAtOnce; ++place) counts[unit] += parts[place];
     }
   }
-  for (; at < count; ++at) ++counts[codes[at]];
+  for (std::size_t at = whole; at < count; ++at) ++counts[codes[at]];
 }
 
 // The visible rows of every unit code; nothing when stopped.
@@ -104,13 +115,6 @@ std::optional<std::vector<std::size_t>> CountUnitRows(const ChartRows& rows, std
   }
   return counts;
 }
-
-// The unit's points: how many, the earliest and the latest moment.
-struct PointSpan {
-  std::size_t count = 0;
-  std::int64_t earliest = std::numeric_limits<std::int64_t>::max();
-  std::int64_t latest = std::numeric_limits<std::int64_t>::min();
-};
 
 // The range a chart of these points spans, both ends included.
 ChartRange RangeOf(const PointSpan& points) {
@@ -186,6 +190,18 @@ std::optional<PointSpan> ThinPoints(const ChartRows& rows, Rows rowAt, Codes cod
   return span;
 }
 
+// The same for rows in view in table order, read in place a run at a time.
+std::optional<PointSpan> ThinPointsInPlace(const ChartRows& rows, std::uint32_t unit, ChartThinner& thinner,
+                                           const std::atomic<bool>& stop) {
+  const ChartColumnsInPlace columns{rows.momentOf, rows.netOf, rows.codeOf, unit};
+  PointSpan span;
+  for (std::size_t start = 0; start < rows.count; start += kStopCheckRows) {
+    if (stop.load(std::memory_order_relaxed)) return std::nullopt;
+    ThinRowsInPlace(columns, start, std::min(rows.count, start + kStopCheckRows), thinner, span);
+  }
+  return span;
+}
+
 }  // namespace
 
 std::optional<ChartSamples> ThinnedChartSamples(const RecordTable& table, const ChartColumns& columns,
@@ -251,6 +267,7 @@ std::optional<ChartSamples> ThinnedChartSamples(const RecordTable& table, const 
   const RowsInView inView = RowsInViewOf(table);
   const UnitCodes unitCodes = rows.codeOf == nullptr ? UnitCodes(NoUnitColumn{}) : UnitCodesOfRows{rows.codeOf};
   const auto thinPoints = [&] {
+    if (std::holds_alternative<RowsInTableOrder>(inView)) return ThinPointsInPlace(rows, drawnUnit, thinner, stop);
     return std::visit(
         [&](auto rowAt, auto codeOf) { return ThinPoints(rows, rowAt, codeOf, drawnUnit, thinner, stop); }, inView,
         unitCodes);

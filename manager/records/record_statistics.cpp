@@ -10,6 +10,7 @@
 #include <utility>
 #include <variant>
 
+#include "also_for_avx2.h"
 #include "record_table.h"
 #include "rows_in_view.h"
 #include "text_codes.h"
@@ -69,16 +70,13 @@ struct CompensatedSum {
 // processor can (GCC's and Clang's vector extension).
 using DoublePair = double __attribute__((vector_size(2 * sizeof(double))));
 
-DoublePair LoadPair(const double* at) {
-  DoublePair pair;
-  std::memcpy(&pair, at, sizeof pair);
-  return pair;
-}
-
 // Knuth's two-sum: adds value to sum and what the rounding dropped to
-// error, whatever their sizes, without a branch. For one double or a pair.
+// error, whatever their sizes, without a branch. For one double or several
+// side by side; these, here and below, by reference: a call from the AVX2
+// copy of a loop that the compiler did not inline (an unoptimised build)
+// would pass them by value otherwise than the callee takes them.
 template <class Number>
-void AddTwoSum(Number& sum, Number& error, Number value) {
+void AddTwoSum(Number& sum, Number& error, const Number& value) {
   const Number total = sum + value;
   const Number fromValue = total - sum;
   error += (sum - (total - fromValue)) + (value - fromValue);
@@ -95,7 +93,7 @@ struct LaneFigures {
   Number deviations;  // of the current block, from its pivot
   Number squares;     // of those deviations
 
-  void Add(Number mass, Number pivot) {
+  void Add(const Number& mass, const Number& pivot) {
     AddTwoSum(sum, error, mass);
     minimum = mass < minimum ? mass : minimum;
     maximum = maximum < mass ? mass : maximum;
@@ -104,6 +102,49 @@ struct LaneFigures {
     squares += deviation * deviation;
   }
 };
+
+// Four doubles side by side: the two pairs of lanes in one, for a
+// processor that works on four at once; elsewhere the compiler splits
+// every instruction into two on pairs, the same arithmetic either way.
+using DoubleQuad = double __attribute__((vector_size(4 * sizeof(double))));
+
+LaneFigures<DoubleQuad> JoinLanes(const LaneFigures<DoublePair>& low, const LaneFigures<DoublePair>& high) {
+  LaneFigures<DoubleQuad> lanes{};
+  for (std::size_t at = 0; at < 2; ++at) {
+    lanes.sum[at] = low.sum[at];
+    lanes.sum[at + 2] = high.sum[at];
+    lanes.error[at] = low.error[at];
+    lanes.error[at + 2] = high.error[at];
+    lanes.minimum[at] = low.minimum[at];
+    lanes.minimum[at + 2] = high.minimum[at];
+    lanes.maximum[at] = low.maximum[at];
+    lanes.maximum[at + 2] = high.maximum[at];
+  }
+  return lanes;
+}
+
+std::array<LaneFigures<DoublePair>, 2> SplitLanes(const LaneFigures<DoubleQuad>& lanes) {
+  const auto half = [&](std::size_t at) {
+    const auto pair = [at](const DoubleQuad& quad) { return DoublePair{quad[at], quad[at + 1]}; };
+    return LaneFigures<DoublePair>{pair(lanes.sum),     pair(lanes.error),      pair(lanes.minimum),
+                                   pair(lanes.maximum), pair(lanes.deviations), pair(lanes.squares)};
+  };
+  return {half(0), half(2)};
+}
+
+// Adds count masses (a multiple of four) to the lanes, mass i to lane
+// i % 4, the deviations from pivot.
+ZEFO_ALSO_FOR_AVX2 void AddQuads(LaneFigures<DoubleQuad>& lanes, const double* masses, std::size_t count,
+                                 double pivot) {
+  const DoubleQuad pivots = {pivot, pivot, pivot, pivot};
+  LaneFigures<DoubleQuad> local = lanes;
+  for (std::size_t i = 0; i < count; i += 4) {
+    DoubleQuad quad;
+    std::memcpy(&quad, masses + i, sizeof quad);
+    local.Add(quad, pivots);
+  }
+  lanes = local;
+}
 
 // The figures of one group's and unit's masses, fed a block at a time. A
 // block is folded in by one pass over numbers in cache, and its mean and
@@ -126,28 +167,21 @@ class MassAccumulator {
       decimals_ = std::max(decimals_, DecimalsOf(masses[i]));
     }
     const double pivot = masses[0];
-    const DoublePair pivots = {pivot, pivot};
-    LaneFigures<DoublePair> first = lanes_[0];
-    LaneFigures<DoublePair> second = lanes_[1];
-    first.deviations = second.deviations = first.squares = second.squares = DoublePair{};
-    std::size_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-      first.Add(LoadPair(masses + i), pivots);
-      second.Add(LoadPair(masses + i + 2), pivots);
-    }
+    LaneFigures<DoubleQuad> lanes = JoinLanes(lanes_[0], lanes_[1]);
+    const std::size_t whole = count / 4 * 4;
+    AddQuads(lanes, masses, whole, pivot);
     // The last few masses one at a time, in the first lane.
-    LaneFigures<double> last{first.sum[0], first.error[0], first.minimum[0], first.maximum[0], 0, 0};
-    for (; i < count; ++i) last.Add(masses[i], pivot);
-    first.sum[0] = last.sum;
-    first.error[0] = last.error;
-    first.minimum[0] = last.minimum;
-    first.maximum[0] = last.maximum;
-    lanes_ = {first, second};
+    LaneFigures<double> last{lanes.sum[0], lanes.error[0], lanes.minimum[0], lanes.maximum[0], 0, 0};
+    for (std::size_t i = whole; i < count; ++i) last.Add(masses[i], pivot);
+    lanes.sum[0] = last.sum;
+    lanes.error[0] = last.error;
+    lanes.minimum[0] = last.minimum;
+    lanes.maximum[0] = last.maximum;
+    lanes_ = SplitLanes(lanes);
 
     const double deviation =
-        last.deviations + (first.deviations[0] + first.deviations[1]) + (second.deviations[0] + second.deviations[1]);
-    const double square =
-        last.squares + (first.squares[0] + first.squares[1]) + (second.squares[0] + second.squares[1]);
+        last.deviations + (lanes.deviations[0] + lanes.deviations[1]) + (lanes.deviations[2] + lanes.deviations[3]);
+    const double square = last.squares + (lanes.squares[0] + lanes.squares[1]) + (lanes.squares[2] + lanes.squares[3]);
     const double blockCount = static_cast<double>(count);
     // Around the block's mean: the squares around the pivot less the
     // pivot's distance to that mean.
@@ -296,6 +330,10 @@ class AccumulatorIndex {
     const auto entry = sparse_.find(pair);
     return entry == sparse_.end() ? kNone : entry->second;
   }
+  // The places by group * units + unit where they are kept in an array,
+  // else null; valid until the next Insert.
+  const std::uint32_t* Dense() const { return dense_.empty() ? nullptr : dense_.data(); }
+  std::uint64_t Units() const { return units_; }
   void Insert(std::uint32_t group, std::uint32_t unit, std::uint32_t place) {
     const std::uint64_t pair = std::uint64_t{group} * units_ + unit;
     if (!dense_.empty()) {
@@ -328,34 +366,36 @@ class GroupedMasses {
   GroupedMasses(std::uint32_t groups, std::uint32_t units) : index_(groups, units) {}
 
   // The masses of the visible rows from position start to end; empty
-  // masses are left out.
-  //
-  // In two steps per stretch of rows: the pair's place of every mass, then
-  // the masses into their blocks. Done in one, each row's count would wait
-  // for the look-ups of the rows before it, lest it be one they change.
+  // masses are left out. Each mass is written into its pair's block as it
+  // comes: the pairs change from row to row in no order, so a row rarely
+  // waits for the count the row before it changed.
   template <class Rows, class GroupCodes, class UnitCodes>
   void AddRows(Rows rowAt, const double* massOf, std::size_t start, std::size_t end, GroupCodes groupOf,
                UnitCodes unitOf) {
-    for (std::size_t stretch = start; stretch < end; stretch += kStretch) {
-      const std::size_t stretchEnd = std::min(end, stretch + kStretch);
-      std::size_t found = 0;
-      for (std::size_t position = stretch; position < stretchEnd; ++position) {
-        const std::uint32_t row = rowAt.At(position);
-        const double mass = massOf[row];
-        if (std::isnan(mass)) continue;
-        places_[found] = PlaceOf(groupOf.At(position, row), unitOf.At(position, row));
-        masses_[found] = mass;
-        ++found;
+    // Kept at hand rather than read through the members after every store.
+    const std::uint32_t* dense = index_.Dense();
+    const std::uint64_t units = index_.Units();
+    std::uint32_t* waitingOf = waiting_.data();
+    double* blocks = blocks_.data();
+    for (std::size_t position = start; position < end; ++position) {
+      const std::uint32_t row = rowAt.At(position);
+      const double mass = massOf[row];
+      if (std::isnan(mass)) continue;
+      const std::uint32_t group = groupOf.At(position, row);
+      const std::uint32_t unit = unitOf.At(position, row);
+      std::uint32_t place = dense != nullptr ? dense[group * units + unit] : index_.Find(group, unit);
+      if (place == AccumulatorIndex::kNone) {
+        place = NewPlace(group, unit);
+        dense = index_.Dense();
+        waitingOf = waiting_.data();
+        blocks = blocks_.data();
       }
-      for (std::size_t i = 0; i < found; ++i) {
-        const std::uint32_t place = places_[i];
-        double* const block = blocks_.data() + std::size_t{place} * kBlock;
-        std::uint32_t& waiting = waiting_[place];
-        block[waiting] = masses_[i];
-        if (++waiting == kBlock) {
-          entries_[place].accumulator.Fold(block, kBlock);
-          waiting = 0;
-        }
+      std::uint32_t& waiting = waitingOf[place];
+      double* const block = blocks + std::size_t{place} * kBlock;
+      block[waiting] = mass;
+      if (++waiting == kBlock) {
+        entries_[place].accumulator.Fold(block, kBlock);
+        waiting = 0;
       }
     }
   }
@@ -370,10 +410,6 @@ class GroupedMasses {
   }
 
  private:
-  std::uint32_t PlaceOf(std::uint32_t group, std::uint32_t unit) {
-    const std::uint32_t place = index_.Find(group, unit);
-    return place != AccumulatorIndex::kNone ? place : NewPlace(group, unit);
-  }
   std::uint32_t NewPlace(std::uint32_t group, std::uint32_t unit) {
     const auto place = static_cast<std::uint32_t>(entries_.size());
     index_.Insert(group, unit, place);
@@ -383,12 +419,7 @@ class GroupedMasses {
     return place;
   }
 
-  // Rows taken in one step.
-  static constexpr std::size_t kStretch = 1024;
-
   AccumulatorIndex index_;
-  std::array<std::uint32_t, kStretch> places_{};
-  std::array<double, kStretch> masses_{};
   std::vector<Entry> entries_;
   std::vector<std::uint32_t> waiting_;  // per entry
   std::vector<double> blocks_;          // kBlock per entry

@@ -94,6 +94,8 @@ TEST_P(DecimationTest, KeepsTheLowestAndHighestOfEveryPixelColumn) {
 }
 
 const std::int64_t kDay = 86'400'000;
+// More rows than any test's table: every row in one pixel column.
+constexpr int kRowsInOneRun = 100'000;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DecimationTest,
@@ -485,6 +487,90 @@ INSTANTIATE_TEST_SUITE_P(
                       RowOrderCase{"TwentyUnits", true, true, 20, "", SortOrder::Listing},
                       RowOrderCase{"TwentyUnitsFiltered", false, false, 20, "Net>=100,000000", SortOrder::Listing}),
     [](const ::testing::TestParamInfo<RowOrderCase>& c) { return c.param.name; });
+
+// Rows in table order read in place a run of one pixel column at a time:
+// runs of every length break at every place within the rows taken four at
+// once, and whatever lies within a run (another unit, a row without a
+// moment or a mass, equal masses or moments, moments outside the range)
+// keeps what thinning a copy of the points keeps.
+struct RunCase {
+  std::string name;
+  int rowsPerColumn;   // consecutive rows sharing a pixel column
+  bool newestFirst;    // the rows in falling order of time
+  int otherUnitEvery;  // every so many rows another unit; 0: none
+  int gapEvery;        // every so many rows no moment, every so many + 1 no mass; 0: none
+  bool equalValues;    // few different masses, moments repeated within a column
+  bool zoomed;         // a range that leaves rows out on both sides
+};
+
+void PrintTo(const RunCase& c, std::ostream* out) { *out << c.name; }
+
+class ChartRunTest : public ::testing::TestWithParam<RunCase> {
+ protected:
+  static constexpr int kRows = 403;
+  static constexpr std::int64_t kColumnWidth = 1000;
+  static constexpr std::int64_t kStart = 2'460'000LL * LocalMoment::kMsecsPerDay;
+};
+
+TEST_P(ChartRunTest, KeepsWhatThinningACopyOfThePointsKeeps) {
+  const RunCase& c = GetParam();
+  RecordTable table;
+  table.DefineColumns({{"Date_Time", ColumnType::DateTime}, {"Net", ColumnType::Double}, {"Unit", ColumnType::Text16}});
+  table.Activate();
+  const int columns = (kRows + c.rowsPerColumn - 1) / c.rowsPerColumn;
+  std::vector<ChartPoint> points;
+  for (int row = 0; row < kRows; ++row) {
+    const int step = c.newestFirst ? kRows - 1 - row : row;
+    const std::int64_t within = c.equalValues ? (step % c.rowsPerColumn) / 2 : step % c.rowsPerColumn;
+    const std::int64_t moment = kStart + (step / c.rowsPerColumn) * kColumnWidth + within;
+    const double net = c.equalValues ? (row * 7 % 5) * 0.5 : ((row * 37) % 101) - 50.25;
+    const bool otherUnit = c.otherUnitEvery > 0 && row % c.otherUnitEvery == 0;
+    const bool noMoment = c.gapEvery > 0 && row % c.gapEvery == 0;
+    const bool noMass = c.gapEvery > 0 && row % (c.gapEvery + 1) == 0;
+    table.BeginRow();
+    if (!noMoment) table.SetCell(0, CellValue::Moment(moment), kPolish);
+    if (!noMass) table.SetCell(1, CellValue::Real(net, 2), kPolish);
+    table.SetCell(2, CellValue::Text(otherUnit ? "g" : "kg"), kPolish);
+    table.PostRow();
+    if (!otherUnit && !noMoment && !noMass) points.push_back({moment, net});
+  }
+  table.Refilter();
+  ASSERT_TRUE(table.EveryRowInTableOrder());
+
+  const auto [earliest, latest] = std::minmax_element(
+      points.begin(), points.end(), [](const ChartPoint& a, const ChartPoint& b) { return a.moment < b.moment; });
+  // Zoomed: the middle of the rows, its ends within pixel columns.
+  const ChartRange range =
+      c.zoomed ? ChartRange{kStart + kColumnWidth * columns / 4 + 1, kStart + kColumnWidth * columns * 3 / 4 - 1}
+               : ChartRange{earliest->moment, latest->moment};
+  const int pixels = c.zoomed ? columns / 2 : columns;
+  const std::atomic<bool> never{false};
+  const std::optional<ChartSamples> samples = ThinnedChartSamples(
+      table, {0, 1, 2}, "kg", c.zoomed ? std::optional<ChartRange>(range) : std::nullopt, pixels, never);
+  ASSERT_TRUE(samples.has_value());
+  EXPECT_EQ(samples->pointRows, points.size());
+  EXPECT_EQ(samples->earliest, earliest->moment);
+  EXPECT_EQ(samples->latest, latest->moment);
+  EXPECT_EQ(samples->points, DecimateChart(points, range.from, range.to, pixels));
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, ChartRunTest,
+                         ::testing::Values(RunCase{"SingleRowRuns", 1, false, 0, 0, false, false},
+                                           RunCase{"RunsOfTwo", 2, false, 0, 0, false, false},
+                                           RunCase{"RunsOfThree", 3, false, 0, 0, false, false},
+                                           RunCase{"RunsOfFour", 4, false, 0, 0, false, false},
+                                           RunCase{"RunsOfFive", 5, false, 0, 0, false, false},
+                                           RunCase{"RunsOfSeven", 7, true, 0, 0, false, false},
+                                           RunCase{"RunsOfNine", 9, false, 0, 0, false, false},
+                                           RunCase{"OneRunOfEveryRow", kRowsInOneRun, false, 0, 0, false, false},
+                                           RunCase{"UnitsChangingMidRun", 6, false, 3, 0, false, false},
+                                           RunCase{"UnitsChangingEveryOtherRow", 11, true, 2, 0, false, false},
+                                           RunCase{"RowsWithoutAMomentOrAMassMidRun", 10, false, 0, 4, false, false},
+                                           RunCase{"EqualMassesAndMoments", 8, false, 0, 0, true, false},
+                                           RunCase{"EqualValuesNewestFirst", 13, true, 5, 0, true, false},
+                                           RunCase{"ZoomedRunsOfThree", 3, false, 0, 0, false, true},
+                                           RunCase{"ZoomedNewestFirstWithGaps", 6, true, 4, 5, false, true}),
+                         [](const ::testing::TestParamInfo<RunCase>& c) { return c.param.name; });
 
 struct BandCase {
   std::string name;
