@@ -5,7 +5,8 @@
 #ifndef ZEFO_MANAGER_ALSO_FOR_AVX2_H
 #define ZEFO_MANAGER_ALSO_FOR_AVX2_H
 
-#if defined(__x86_64__)
+// The loader's choice needs ELF's indirect functions: Linux only.
+#if defined(__x86_64__) && defined(__linux__)
 #define ZEFO_ALSO_FOR_AVX2 __attribute__((target_clones("avx2", "default")))
 #else
 #define ZEFO_ALSO_FOR_AVX2

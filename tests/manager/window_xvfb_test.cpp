@@ -477,9 +477,11 @@ class WindowXvfbTest : public QObject {
     QCOMPARE(chart.Title(), QStringLiteral("Brak rekordów do narysowania"));
 
     ReadFromScale();
-    WaitForChart(chart);
+    // The chart's job may not have started yet when the read button comes
+    // back: wait for its points, not only for no job running.
+    QTRY_VERIFY_WITH_TIMEOUT(!chart.Drawing() && !chart.Points().isEmpty(), kWaitMs);
+    QApplication::processEvents();
     const QList<QPointF> points = chart.Points();
-    QVERIFY(!points.isEmpty());
     QVERIFY2(points.size() <= 4 * chart.View()->width(), qPrintable(QString::number(points.size())));
     QVERIFY2(chart.Title().startsWith(QStringLiteral("Masa netto [")), qPrintable(chart.Title()));
     const QImage picture = chart.View()->grab().toImage();
