@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -106,20 +107,27 @@ constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// Writes a whole number below 10^9 without a leading zero. Its digits are
-// counted first, so that how many there are costs no branch.
+// Writes a whole number below 10^9 without a leading zero, two digits at a
+// time from its end. Its digits are counted first, so that how many there
+// are costs no branch.
 char* WriteWhole(char* at, std::uint32_t whole) {
   static constexpr std::uint32_t kPowersOfTen[] = {1,       10,        100,        1'000,       10'000,
                                                    100'000, 1'000'000, 10'000'000, 100'000'000, 1'000'000'000};
   const int roughly = (std::bit_width(whole | 1U) * 1233) >> 12;  // 1233 / 4096: about log10(2)
   const auto length = static_cast<std::size_t>(roughly + (whole >= kPowersOfTen[roughly] ? 1 : 0) + (whole == 0));
-  char text[20] = {};
-  for (int pair = 4; pair >= 0; --pair) {
-    std::memcpy(text + 2 * pair, kDigitPairs + 2 * (whole % 100), 2);
+  char* const end = at + length;
+  char* pair = end;
+  while (whole >= 100) {
+    pair -= 2;
+    std::memcpy(pair, kDigitPairs + 2 * (whole % 100), 2);
     whole /= 100;
   }
-  std::memcpy(at, text + 10 - length, 10);  // room enough; only `length` of them count
-  return at + length;
+  if (whole >= 10) {
+    std::memcpy(pair - 2, kDigitPairs + 2 * whole, 2);
+  } else {
+    pair[-1] = static_cast<char>('0' + whole);
+  }
+  return end;
 }
 
 // A number of at most nine whole digits and at most six decimals, as a
@@ -134,6 +142,11 @@ char* WriteWhole(char* at, std::uint32_t whole) {
 char* WriteFewDecimals(char* at, double value, std::string_view separator) {
   constexpr std::uint64_t kScale = 1'000'000;
   const double magnitude = value < 0 ? -value : value;
+  if (magnitude == 0) {  // many a tare; the sign of a negative zero stays
+    if (std::signbit(value)) *at++ = '-';
+    *at = '0';
+    return at + 1;
+  }
   if (!(magnitude >= 1e-4 && magnitude < 1e9)) return nullptr;  // NaN too
   // Below 2^50 the product is within an eighth of the digits it stands
   // for, so rounding finds them; the quotient tells whether they read back.
@@ -144,18 +157,21 @@ char* WriteFewDecimals(char* at, double value, std::string_view separator) {
   const auto fraction = static_cast<std::uint32_t>(digits % kScale);
   if (fraction == 0) return at;
   at = Put(at, separator);
-  // All six decimals; the trailing zeros are the highest bytes of `values`
-  // that hold 0.
+  // All six decimals; the trailing zeros are the highest of their bytes that
+  // hold '0'.
   char six[8] = {};
   std::memcpy(six, kDigitPairs + 2 * (fraction / 10'000), 2);
   std::memcpy(six + 2, kDigitPairs + 2 * (fraction / 100 % 100), 2);
   std::memcpy(six + 4, kDigitPairs + 2 * (fraction % 100), 2);
-  std::uint64_t values = 0;  // fraction != 0: some byte is not zero
+  // Each decimal's value in a byte, the first one lowest (one load where
+  // bytes are little-endian); fraction != 0, so some byte is not zero.
+  std::uint64_t values = 0;
   for (int place = 0; place < 6; ++place) {
-    values |= static_cast<std::uint64_t>(six[place] - '0') << (8 * (place + 2));
+    values |= static_cast<std::uint64_t>(static_cast<unsigned char>(six[place])) << (8 * place);
   }
+  values -= 0x0000'3030'3030'3030ULL;
   std::memcpy(at, six, 8);
-  return at + 6 - std::countl_zero(values) / 8;
+  return at + 6 - std::countl_zero(values << 16) / 8;
 }
 
 }  // namespace
