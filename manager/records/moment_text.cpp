@@ -1,7 +1,10 @@
 #include "moment_text.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
+
+#include "digit_pairs.h"
 
 namespace {
 
@@ -246,8 +249,45 @@ void MomentPattern::Append(std::string& out, const CivilDate& date, const TimeOf
   }
 }
 
+std::optional<MomentPattern::FixedTimeLayout> MomentPattern::FixedTimeLayoutOf(const CellFormats& formats) const {
+  for (std::size_t digit = 0; digit < formats.digits.size(); ++digit) {
+    if (formats.digits[digit] != std::string(1, static_cast<char>('0' + digit))) return std::nullopt;
+  }
+  FixedTimeLayout layout;
+  const auto digits = [&layout](FixedTimeLayout::Unit unit) {
+    layout.digits.push_back({layout.text.size(), unit});
+    layout.text += "00";
+  };
+  for (const Piece& piece : pieces_) {
+    switch (piece.field) {
+      case Field::Literal:
+        layout.text += piece.literal;
+        break;
+      case Field::Hour2:
+      case Field::Hour24_2:
+        if (twelveHours_) return std::nullopt;
+        digits(FixedTimeLayout::Unit::Hour);
+        break;
+      case Field::Minute2:
+        digits(FixedTimeLayout::Unit::Minute);
+        break;
+      case Field::Second2:
+        digits(FixedTimeLayout::Unit::Second);
+        break;
+      default:
+        return std::nullopt;
+    }
+  }
+  return layout;
+}
+
 MomentTexts::MomentTexts(CellFormats formats)
-    : formats_(std::move(formats)), date_(formats_.datePattern), time_(formats_.timePattern) {}
+    : formats_(std::move(formats)),
+      date_(formats_.datePattern),
+      time_(formats_.timePattern),
+      fixedTime_(time_.FixedTimeLayoutOf(formats_)) {
+  if (fixedTime_) fixedTimeText_ = fixedTime_->text;
+}
 
 void MomentTexts::Append(std::string& out, std::int64_t moment) {
   const Parts parts = PartsOf(moment);
@@ -267,6 +307,7 @@ int MsecsOfDay(std::int64_t moment, std::int64_t& day) {
 }  // namespace
 
 void MomentTexts::Prefetch(std::int64_t moment) const {
+  if (fixedTime_) return;
   std::int64_t day = 0;
   const int msecs = MsecsOfDay(moment, day);
   if (!secondTexts_.empty()) __builtin_prefetch(&secondTexts_[static_cast<std::size_t>(msecs / 1000)]);
@@ -286,6 +327,14 @@ MomentTexts::Parts MomentTexts::PartsOf(std::int64_t moment) {
     msecText_.clear();
     time_.Append(msecText_, {}, time, formats_);
     return {cachedDayText_, msecText_, true};
+  }
+  if (fixedTime_) {
+    const int second = msecs / 1000;
+    const int values[] = {second / 3600, second / 60 % 60, second % 60};  // in the order of Unit
+    for (const MomentPattern::FixedTimeLayout::Digits& digits : fixedTime_->digits) {
+      std::memcpy(&fixedTimeText_[digits.at], kDigitPairs + 2 * values[static_cast<std::size_t>(digits.unit)], 2);
+    }
+    return {cachedDayText_, fixedTimeText_, true};
   }
   if (secondTexts_.empty()) secondTexts_.resize(kSecondsPerDay);
   std::string& text = secondTexts_[static_cast<std::size_t>(msecs / 1000)];

@@ -37,6 +37,21 @@ class MomentPattern {
 
   void Append(std::string& out, const CivilDate& date, const TimeOfDay& time, const CellFormats& formats) const;
 
+  // A time pattern of literals and two-digit hours (of 24), minutes and
+  // seconds, in the digits 0 to 9, writes every time at the same length:
+  // its text with each field's two digits put in their place.
+  struct FixedTimeLayout {
+    enum class Unit : std::uint8_t { Hour, Minute, Second };
+    struct Digits {
+      std::size_t at;
+      Unit unit;
+    };
+    std::string text;  // the literals, with "00" where each field goes
+    std::vector<Digits> digits;
+  };
+  // The layout of such a pattern; none for any other.
+  std::optional<FixedTimeLayout> FixedTimeLayoutOf(const CellFormats& formats) const;
+
  private:
   enum class Field : std::uint8_t {
     Literal,
@@ -75,8 +90,9 @@ class MomentPattern {
 
 // The text of a table moment (milliseconds since the start of Julian day 0)
 // as the cells show it: the date, and unless it is exactly midnight a blank
-// and the time. Neighbouring records share their day, and a long log
-// repeats every second of the day: both texts are made once.
+// and the time. Neighbouring records share their day, made once. A time of
+// fixed layout takes its digits from a table of pairs; any other is made
+// once per second of the day, as a long log repeats them all.
 class MomentTexts {
  public:
   explicit MomentTexts(CellFormats formats);
@@ -93,6 +109,8 @@ class MomentTexts {
   // for: a log's neighbouring rows are minutes apart, so their texts lie
   // far apart in the cache of every second.
   void Prefetch(std::int64_t moment) const;
+  // Whether Prefetch does anything: false for times of fixed layout.
+  bool CachesSeconds() const { return !fixedTime_; }
   const CellFormats& Formats() const { return formats_; }
 
  private:
@@ -101,6 +119,8 @@ class MomentTexts {
   MomentPattern time_;
   std::optional<std::int64_t> cachedDay_;
   std::string cachedDayText_;
+  std::optional<MomentPattern::FixedTimeLayout> fixedTime_;
+  std::string fixedTimeText_;  // the last whole second's time, of fixed layout
   std::vector<std::string> secondTexts_;
   std::string msecText_;  // the time of the last moment with milliseconds
 };

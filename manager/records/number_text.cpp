@@ -7,6 +7,8 @@
 #include <cstring>
 #include <optional>
 
+#include "digit_pairs.h"
+
 namespace {
 
 void ReplaceDecimalPoint(std::string& out, std::size_t from, std::string_view separator) {
@@ -100,12 +102,6 @@ bool AppendScientificAsFixed(std::string& out, std::string_view scientific, std:
 }
 
 namespace {
-
-// "00" to "99", two characters a pair.
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
 
 // Writes a whole number below 10^9 without a leading zero, two digits at a
 // time from its end. Its digits are counted first, so that how many there
