@@ -172,6 +172,11 @@ char* WriteFewDecimals(char* at, double value, std::string_view separator) {
 
 }  // namespace
 
+char* WriteInteger(char* at, std::int64_t value) {
+  if (value >= 0 && value < 1'000'000'000) return WriteWhole(at, static_cast<std::uint32_t>(value));
+  return std::to_chars(at, at + kMostIntegerBytes, value).ptr;
+}
+
 char* WriteGeneral(char* at, double value, std::string_view separator) {
   if (char* end = WriteFewDecimals(at, value, separator)) return end;
   // The shortest digits that read back as the value are what 15 significant
