@@ -322,22 +322,22 @@ MomentTexts::Parts MomentTexts::PartsOf(std::int64_t moment) {
     date_.Append(cachedDayText_, CivilDateOfJulianDay(day), {}, formats_);
   }
   if (msecs == 0) return {cachedDayText_, {}};
-  const TimeOfDay time = TimeOfDayOfMsecs(msecs);
-  if (time.msec != 0) {
-    msecText_.clear();
-    time_.Append(msecText_, {}, time, formats_);
-    return {cachedDayText_, msecText_, true};
-  }
-  if (fixedTime_) {
-    const int second = msecs / 1000;
+  const int second = msecs / 1000;
+  if (fixedTime_ && second * 1000 == msecs) {
     const int values[] = {second / 3600, second / 60 % 60, second % 60};  // in the order of Unit
     for (const MomentPattern::FixedTimeLayout::Digits& digits : fixedTime_->digits) {
       std::memcpy(&fixedTimeText_[digits.at], kDigitPairs + 2 * values[static_cast<std::size_t>(digits.unit)], 2);
     }
     return {cachedDayText_, fixedTimeText_, true};
   }
+  const TimeOfDay time = TimeOfDayOfMsecs(msecs);
+  if (time.msec != 0) {
+    msecText_.clear();
+    time_.Append(msecText_, {}, time, formats_);
+    return {cachedDayText_, msecText_, true};
+  }
   if (secondTexts_.empty()) secondTexts_.resize(kSecondsPerDay);
-  std::string& text = secondTexts_[static_cast<std::size_t>(msecs / 1000)];
+  std::string& text = secondTexts_[static_cast<std::size_t>(second)];
   if (text.empty()) time_.Append(text, {}, time, formats_);
   return {cachedDayText_, text, true};
 }

@@ -62,6 +62,15 @@ char* Put(char* at, std::string_view bytes) {
   return at + bytes.size();
 }
 
+// The decimal separator: mostly one byte, copied without a call.
+char* PutSeparator(char* at, std::string_view separator) {
+  if (separator.size() == 1) {
+    *at = separator.front();
+    return at + 1;
+  }
+  return Put(at, separator);
+}
+
 // Room: the digits, a sign, the separator and up to 19 zeros.
 char* WritePartsAsFixed(char* at, const ScientificParts& parts, std::string_view separator) {
   if (parts.negative) *at++ = '-';
@@ -152,7 +161,7 @@ char* WriteFewDecimals(char* at, double value, std::string_view separator) {
   at = WriteWhole(at, static_cast<std::uint32_t>(digits / kScale));
   const auto fraction = static_cast<std::uint32_t>(digits % kScale);
   if (fraction == 0) return at;
-  at = Put(at, separator);
+  at = PutSeparator(at, separator);
   // All six decimals; the trailing zeros are the highest of their bytes that
   // hold '0'.
   char six[8] = {};
