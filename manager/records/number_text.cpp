@@ -168,26 +168,19 @@ char* WriteFewDecimals(char* at, double value, std::string_view separator) {
   std::memcpy(six, kDigitPairs + 2 * (fraction / 10'000), 2);
   std::memcpy(six + 2, kDigitPairs + 2 * (fraction / 100 % 100), 2);
   std::memcpy(six + 4, kDigitPairs + 2 * (fraction % 100), 2);
-  // Each decimal's value in a byte, the first one lowest (one load where
-  // bytes are little-endian); fraction != 0, so some byte is not zero.
+  // Each decimal's value in a byte, the first one lowest; fraction != 0, so
+  // some byte is not zero.
   std::uint64_t values = 0;
-  for (int place = 0; place < 6; ++place) {
-    values |= static_cast<std::uint64_t>(static_cast<unsigned char>(six[place])) << (8 * place);
-  }
+  std::memcpy(&values, six, 8);
+  if constexpr (std::endian::native == std::endian::big) values = __builtin_bswap64(values);
   values -= 0x0000'3030'3030'3030ULL;
   std::memcpy(at, six, 8);
   return at + 6 - std::countl_zero(values << 16) / 8;
 }
 
-}  // namespace
-
-char* WriteInteger(char* at, std::int64_t value) {
-  if (value >= 0 && value < 1'000'000'000) return WriteWhole(at, static_cast<std::uint32_t>(value));
-  return std::to_chars(at, at + kMostIntegerBytes, value).ptr;
-}
-
-char* WriteGeneral(char* at, double value, std::string_view separator) {
-  if (char* end = WriteFewDecimals(at, value, separator)) return end;
+// WriteGeneral for the numbers WriteFewDecimals leaves; apart, so that its
+// buffers cost the usual numbers nothing.
+[[gnu::noinline]] char* WriteAnyGeneral(char* at, double value, std::string_view separator) {
   // The shortest digits that read back as the value are what 15 significant
   // digits print whenever there are no more than 15 of them; laying them out
   // by hand is much quicker than printing with a precision.
@@ -205,6 +198,18 @@ char* WriteGeneral(char* at, double value, std::string_view separator) {
     return Put(at, general.substr(point + 1));
   }
   return WritePartsAsFixed(at, *parts, separator);
+}
+
+}  // namespace
+
+char* WriteInteger(char* at, std::int64_t value) {
+  if (value >= 0 && value < 1'000'000'000) return WriteWhole(at, static_cast<std::uint32_t>(value));
+  return std::to_chars(at, at + kMostIntegerBytes, value).ptr;
+}
+
+char* WriteGeneral(char* at, double value, std::string_view separator) {
+  if (char* end = WriteFewDecimals(at, value, separator)) return end;
+  return WriteAnyGeneral(at, value, separator);
 }
 
 void AppendGeneral(std::string& out, double value, std::string_view separator) {
