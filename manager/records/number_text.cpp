@@ -155,8 +155,10 @@ char* WriteFewDecimals(char* at, double value, std::string_view separator) {
   if (!(magnitude >= 1e-4 && magnitude < 1e9)) return nullptr;  // NaN too
   // Below 2^50 the product is within an eighth of the digits it stands
   // for, so rounding finds them; the quotient tells whether they read back.
-  const auto digits = static_cast<std::uint64_t>(magnitude * static_cast<double>(kScale) + 0.5);
-  if (static_cast<double>(digits) / static_cast<double>(kScale) != magnitude) return nullptr;
+  // Signed conversions: one instruction each way, where unsigned ones branch.
+  const auto signedDigits = static_cast<std::int64_t>(magnitude * static_cast<double>(kScale) + 0.5);
+  if (static_cast<double>(signedDigits) / static_cast<double>(kScale) != magnitude) return nullptr;
+  const auto digits = static_cast<std::uint64_t>(signedDigits);
   if (value < 0) *at++ = '-';
   at = WriteWhole(at, static_cast<std::uint32_t>(digits / kScale));
   const auto fraction = static_cast<std::uint32_t>(digits % kScale);
