@@ -112,10 +112,13 @@ bool AppendScientificAsFixed(std::string& out, std::string_view scientific, std:
 
 namespace {
 
+// Inlined, as is WriteFewDecimals: an export calls them for millions of
+// cells.
+//
 // Writes a whole number below 10^9 without a leading zero, two digits at a
 // time from its end. Its digits are counted first, so that how many there
 // are costs no branch.
-char* WriteWhole(char* at, std::uint32_t whole) {
+[[gnu::always_inline]] inline char* WriteWhole(char* at, std::uint32_t whole) {
   static constexpr std::uint32_t kPowersOfTen[] = {1,       10,        100,        1'000,       10'000,
                                                    100'000, 1'000'000, 10'000'000, 100'000'000, 1'000'000'000};
   const int roughly = (std::bit_width(whole | 1U) * 1233) >> 12;  // 1233 / 4096: about log10(2)
@@ -144,7 +147,7 @@ char* WriteWhole(char* at, std::uint32_t whole) {
 // decimals do so, with zeros added, at every larger count. So one trial at
 // six decimals settles every such number: its trailing zeros are what it
 // has too many.
-char* WriteFewDecimals(char* at, double value, std::string_view separator) {
+[[gnu::always_inline]] inline char* WriteFewDecimals(char* at, double value, std::string_view separator) {
   constexpr std::uint64_t kScale = 1'000'000;
   const double magnitude = value < 0 ? -value : value;
   if (magnitude == 0) {  // many a tare; the sign of a negative zero stays
