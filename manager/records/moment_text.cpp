@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr std::int64_t kMsecsPerDay = 86'400'000;
+constexpr std::int64_t kMsecsPerDay = MomentTexts::kMsecsPerDay;
 constexpr int kSecondsPerDay = 86'400;
 
 std::size_t RepeatCount(std::string_view pattern, std::size_t from) {
@@ -313,23 +313,19 @@ void MomentTexts::Prefetch(std::int64_t moment) const {
   if (!secondTexts_.empty()) __builtin_prefetch(&secondTexts_[static_cast<std::size_t>(msecs / 1000)]);
 }
 
-MomentTexts::Parts MomentTexts::PartsOf(std::int64_t moment) {
+MomentTexts::Parts MomentTexts::PartsOfAnyMoment(std::int64_t moment) {
   std::int64_t day = 0;
   const int msecs = MsecsOfDay(moment, day);
   if (!cachedDay_ || day != *cachedDay_) {
     cachedDay_ = day;
+    cachedDayStart_ = day * kMsecsPerDay;
+    fixedTimeOfDay_ = fixedTime_.has_value();
     cachedDayText_.clear();
     date_.Append(cachedDayText_, CivilDateOfJulianDay(day), {}, formats_);
   }
   if (msecs == 0) return {cachedDayText_, {}};
   const int second = msecs / 1000;
-  if (fixedTime_ && second * 1000 == msecs) {
-    const int values[] = {second / 3600, second / 60 % 60, second % 60};  // in the order of Unit
-    for (const MomentPattern::FixedTimeLayout::Digits& digits : fixedTime_->digits) {
-      std::memcpy(&fixedTimeText_[digits.at], kDigitPairs + 2 * values[static_cast<std::size_t>(digits.unit)], 2);
-    }
-    return {cachedDayText_, fixedTimeText_, true};
-  }
+  if (fixedTime_ && second * 1000 == msecs) return {cachedDayText_, FixedTime(second), true};
   const TimeOfDay time = TimeOfDayOfMsecs(msecs);
   if (time.msec != 0) {
     msecText_.clear();

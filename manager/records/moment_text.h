@@ -2,12 +2,14 @@
 #define ZEFO_MANAGER_MOMENT_TEXT_H
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cell_formats.h"
+#include "digit_pairs.h"
 
 // A day of the proleptic Gregorian calendar.
 struct CivilDate {
@@ -95,6 +97,8 @@ class MomentPattern {
 // once per second of the day, as a long log repeats them all.
 class MomentTexts {
  public:
+  static constexpr std::int64_t kMsecsPerDay = 86'400'000;
+
   explicit MomentTexts(CellFormats formats);
 
   void Append(std::string& out, std::int64_t moment);
@@ -104,7 +108,15 @@ class MomentTexts {
     std::string_view date, time;
     bool withTime = false;
   };
-  Parts PartsOf(std::int64_t moment);
+  Parts PartsOf(std::int64_t moment) {
+    // Inline, the common case: a whole second, not midnight, of the day
+    // asked for last, in a time of fixed layout.
+    const std::uint64_t msecs = static_cast<std::uint64_t>(moment) - static_cast<std::uint64_t>(cachedDayStart_);
+    if (fixedTimeOfDay_ && msecs - 1 < static_cast<std::uint64_t>(kMsecsPerDay) - 1 && msecs % 1000 == 0) {
+      return {cachedDayText_, FixedTime(static_cast<int>(msecs / 1000)), true};
+    }
+    return PartsOfAnyMoment(moment);
+  }
   // Starts loading the time text of a moment PartsOf will soon be asked
   // for: a log's neighbouring rows are minutes apart, so their texts lie
   // far apart in the cache of every second.
@@ -114,10 +126,22 @@ class MomentTexts {
   const CellFormats& Formats() const { return formats_; }
 
  private:
+  Parts PartsOfAnyMoment(std::int64_t moment);
+  // The time of a second of the day in the fixed layout.
+  std::string_view FixedTime(int second) {
+    const int values[] = {second / 3600, second / 60 % 60, second % 60};  // in the order of Unit
+    for (const MomentPattern::FixedTimeLayout::Digits& digits : fixedTime_->digits) {
+      std::memcpy(&fixedTimeText_[digits.at], kDigitPairs + 2 * values[static_cast<std::size_t>(digits.unit)], 2);
+    }
+    return fixedTimeText_;
+  }
+
   CellFormats formats_;
   MomentPattern date_;
   MomentPattern time_;
   std::optional<std::int64_t> cachedDay_;
+  std::int64_t cachedDayStart_ = 0;  // of cachedDay_, in milliseconds
+  bool fixedTimeOfDay_ = false;      // a day is cached, and times have a fixed layout
   std::string cachedDayText_;
   std::optional<MomentPattern::FixedTimeLayout> fixedTime_;
   std::string fixedTimeText_;  // the last whole second's time, of fixed layout
