@@ -68,6 +68,10 @@ class CsvSheet {
   void EndLine() {
     std::memcpy(Room(2), "\r\n", 2);
     at_ += 2;
+    EndLineWritten();
+  }
+  // After a line's CR LF written in the room given.
+  void EndLineWritten() {
     if (at_ >= flushAt_) Flush();
   }
   // Hands what is buffered to the sink.

@@ -30,22 +30,7 @@ void ExportTableToCsv(const RecordTable& table, const std::vector<int>& columns,
   for (const QString& title : titles) titleTexts.push_back(title.toStdString());
   sheet.AppendTitleLine(titleTexts);
   MomentTexts moments(CellFormatsOf(locale));
-  std::vector<ColumnCells> cells;
-  cells.reserve(columns.size());
-  for (const int column : columns) cells.emplace_back(table, column, moments, true);
-  const std::vector<std::uint32_t>& rows = table.VisibleRows();
-  constexpr std::size_t kPrefetchRows = 8;
-  for (std::size_t index = 0; index < rows.size(); ++index) {
-    const std::uint32_t row = rows[index];
-    if (index + kPrefetchRows < rows.size()) {
-      for (const ColumnCells& cell : cells) cell.Prefetch(rows[index + kPrefetchRows]);
-    }
-    for (ColumnCells& cell : cells) {
-      cell.Write(sheet, row);
-      sheet.EndValue();
-    }
-    sheet.EndLine();
-  }
+  CsvLines(table, columns, moments).Write(sheet, table.VisibleRows());
   sheet.Flush();
 }
 

@@ -1,11 +1,14 @@
 #include "moment_text.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
+
+#include "digit_pairs.h"
 
 namespace {
 
-constexpr std::int64_t kMsecsPerDay = 86'400'000;
+constexpr std::int64_t kMsecsPerDay = MomentTexts::kMsecsPerDay;
 constexpr int kSecondsPerDay = 86'400;
 
 std::size_t RepeatCount(std::string_view pattern, std::size_t from) {
@@ -246,8 +249,45 @@ void MomentPattern::Append(std::string& out, const CivilDate& date, const TimeOf
   }
 }
 
+std::optional<MomentPattern::FixedTimeLayout> MomentPattern::FixedTimeLayoutOf(const CellFormats& formats) const {
+  for (std::size_t digit = 0; digit < formats.digits.size(); ++digit) {
+    if (formats.digits[digit] != std::string(1, static_cast<char>('0' + digit))) return std::nullopt;
+  }
+  FixedTimeLayout layout;
+  const auto digits = [&layout](FixedTimeLayout::Unit unit) {
+    layout.digits.push_back({layout.text.size(), unit});
+    layout.text += "00";
+  };
+  for (const Piece& piece : pieces_) {
+    switch (piece.field) {
+      case Field::Literal:
+        layout.text += piece.literal;
+        break;
+      case Field::Hour2:
+      case Field::Hour24_2:
+        if (twelveHours_) return std::nullopt;
+        digits(FixedTimeLayout::Unit::Hour);
+        break;
+      case Field::Minute2:
+        digits(FixedTimeLayout::Unit::Minute);
+        break;
+      case Field::Second2:
+        digits(FixedTimeLayout::Unit::Second);
+        break;
+      default:
+        return std::nullopt;
+    }
+  }
+  return layout;
+}
+
 MomentTexts::MomentTexts(CellFormats formats)
-    : formats_(std::move(formats)), date_(formats_.datePattern), time_(formats_.timePattern) {}
+    : formats_(std::move(formats)),
+      date_(formats_.datePattern),
+      time_(formats_.timePattern),
+      fixedTime_(time_.FixedTimeLayoutOf(formats_)) {
+  if (fixedTime_) fixedTimeText_ = fixedTime_->text;
+}
 
 void MomentTexts::Append(std::string& out, std::int64_t moment) {
   const Parts parts = PartsOf(moment);
@@ -267,20 +307,25 @@ int MsecsOfDay(std::int64_t moment, std::int64_t& day) {
 }  // namespace
 
 void MomentTexts::Prefetch(std::int64_t moment) const {
+  if (fixedTime_) return;
   std::int64_t day = 0;
   const int msecs = MsecsOfDay(moment, day);
   if (!secondTexts_.empty()) __builtin_prefetch(&secondTexts_[static_cast<std::size_t>(msecs / 1000)]);
 }
 
-MomentTexts::Parts MomentTexts::PartsOf(std::int64_t moment) {
+MomentTexts::Parts MomentTexts::PartsOfAnyMoment(std::int64_t moment) {
   std::int64_t day = 0;
   const int msecs = MsecsOfDay(moment, day);
   if (!cachedDay_ || day != *cachedDay_) {
     cachedDay_ = day;
+    cachedDayStart_ = day * kMsecsPerDay;
+    fixedTimeOfDay_ = fixedTime_.has_value();
     cachedDayText_.clear();
     date_.Append(cachedDayText_, CivilDateOfJulianDay(day), {}, formats_);
   }
   if (msecs == 0) return {cachedDayText_, {}};
+  const int second = msecs / 1000;
+  if (fixedTime_ && second * 1000 == msecs) return {cachedDayText_, FixedTime(second), true};
   const TimeOfDay time = TimeOfDayOfMsecs(msecs);
   if (time.msec != 0) {
     msecText_.clear();
@@ -288,7 +333,7 @@ MomentTexts::Parts MomentTexts::PartsOf(std::int64_t moment) {
     return {cachedDayText_, msecText_, true};
   }
   if (secondTexts_.empty()) secondTexts_.resize(kSecondsPerDay);
-  std::string& text = secondTexts_[static_cast<std::size_t>(msecs / 1000)];
+  std::string& text = secondTexts_[static_cast<std::size_t>(second)];
   if (text.empty()) time_.Append(text, {}, time, formats_);
   return {cachedDayText_, text, true};
 }

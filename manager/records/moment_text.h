@@ -2,12 +2,14 @@
 #define ZEFO_MANAGER_MOMENT_TEXT_H
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cell_formats.h"
+#include "digit_pairs.h"
 
 // A day of the proleptic Gregorian calendar.
 struct CivilDate {
@@ -36,6 +38,21 @@ class MomentPattern {
   explicit MomentPattern(std::string_view pattern);
 
   void Append(std::string& out, const CivilDate& date, const TimeOfDay& time, const CellFormats& formats) const;
+
+  // A time pattern of literals and two-digit hours (of 24), minutes and
+  // seconds, in the digits 0 to 9, writes every time at the same length:
+  // its text with each field's two digits put in their place.
+  struct FixedTimeLayout {
+    enum class Unit : std::uint8_t { Hour, Minute, Second };
+    struct Digits {
+      std::size_t at;
+      Unit unit;
+    };
+    std::string text;  // the literals, with "00" where each field goes
+    std::vector<Digits> digits;
+  };
+  // The layout of such a pattern; none for any other.
+  std::optional<FixedTimeLayout> FixedTimeLayoutOf(const CellFormats& formats) const;
 
  private:
   enum class Field : std::uint8_t {
@@ -75,10 +92,13 @@ class MomentPattern {
 
 // The text of a table moment (milliseconds since the start of Julian day 0)
 // as the cells show it: the date, and unless it is exactly midnight a blank
-// and the time. Neighbouring records share their day, and a long log
-// repeats every second of the day: both texts are made once.
+// and the time. Neighbouring records share their day, made once. A time of
+// fixed layout takes its digits from a table of pairs; any other is made
+// once per second of the day, as a long log repeats them all.
 class MomentTexts {
  public:
+  static constexpr std::int64_t kMsecsPerDay = 86'400'000;
+
   explicit MomentTexts(CellFormats formats);
 
   void Append(std::string& out, std::int64_t moment);
@@ -88,19 +108,43 @@ class MomentTexts {
     std::string_view date, time;
     bool withTime = false;
   };
-  Parts PartsOf(std::int64_t moment);
+  Parts PartsOf(std::int64_t moment) {
+    // Inline, the common case: a whole second, not midnight, of the day
+    // asked for last, in a time of fixed layout.
+    const std::uint64_t msecs = static_cast<std::uint64_t>(moment) - static_cast<std::uint64_t>(cachedDayStart_);
+    if (fixedTimeOfDay_ && msecs - 1 < static_cast<std::uint64_t>(kMsecsPerDay) - 1 && msecs % 1000 == 0) {
+      return {cachedDayText_, FixedTime(static_cast<int>(msecs / 1000)), true};
+    }
+    return PartsOfAnyMoment(moment);
+  }
   // Starts loading the time text of a moment PartsOf will soon be asked
   // for: a log's neighbouring rows are minutes apart, so their texts lie
   // far apart in the cache of every second.
   void Prefetch(std::int64_t moment) const;
+  // Whether Prefetch does anything: false for times of fixed layout.
+  bool CachesSeconds() const { return !fixedTime_; }
   const CellFormats& Formats() const { return formats_; }
 
  private:
+  Parts PartsOfAnyMoment(std::int64_t moment);
+  // The time of a second of the day in the fixed layout.
+  std::string_view FixedTime(int second) {
+    const int values[] = {second / 3600, second / 60 % 60, second % 60};  // in the order of Unit
+    for (const MomentPattern::FixedTimeLayout::Digits& digits : fixedTime_->digits) {
+      std::memcpy(&fixedTimeText_[digits.at], kDigitPairs + 2 * values[static_cast<std::size_t>(digits.unit)], 2);
+    }
+    return fixedTimeText_;
+  }
+
   CellFormats formats_;
   MomentPattern date_;
   MomentPattern time_;
   std::optional<std::int64_t> cachedDay_;
+  std::int64_t cachedDayStart_ = 0;  // of cachedDay_, in milliseconds
+  bool fixedTimeOfDay_ = false;      // a day is cached, and times have a fixed layout
   std::string cachedDayText_;
+  std::optional<MomentPattern::FixedTimeLayout> fixedTime_;
+  std::string fixedTimeText_;  // the last whole second's time, of fixed layout
   std::vector<std::string> secondTexts_;
   std::string msecText_;  // the time of the last moment with milliseconds
 };

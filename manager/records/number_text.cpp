@@ -2,9 +2,12 @@
 
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <optional>
+
+#include "digit_pairs.h"
 
 namespace {
 
@@ -59,6 +62,15 @@ char* Put(char* at, std::string_view bytes) {
   return at + bytes.size();
 }
 
+// The decimal separator: mostly one byte, copied without a call.
+char* PutSeparator(char* at, std::string_view separator) {
+  if (separator.size() == 1) {
+    *at = separator.front();
+    return at + 1;
+  }
+  return Put(at, separator);
+}
+
 // Room: the digits, a sign, the separator and up to 19 zeros.
 char* WritePartsAsFixed(char* at, const ScientificParts& parts, std::string_view separator) {
   if (parts.negative) *at++ = '-';
@@ -100,26 +112,30 @@ bool AppendScientificAsFixed(std::string& out, std::string_view scientific, std:
 
 namespace {
 
-// "00" to "99", two characters a pair.
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-// Writes a whole number below 10^9 without a leading zero. Its digits are
-// counted first, so that how many there are costs no branch.
-char* WriteWhole(char* at, std::uint32_t whole) {
+// Inlined, as is WriteFewDecimals: an export calls them for millions of
+// cells.
+//
+// Writes a whole number below 10^9 without a leading zero, two digits at a
+// time from its end. Its digits are counted first, so that how many there
+// are costs no branch.
+[[gnu::always_inline]] inline char* WriteWhole(char* at, std::uint32_t whole) {
   static constexpr std::uint32_t kPowersOfTen[] = {1,       10,        100,        1'000,       10'000,
                                                    100'000, 1'000'000, 10'000'000, 100'000'000, 1'000'000'000};
   const int roughly = (std::bit_width(whole | 1U) * 1233) >> 12;  // 1233 / 4096: about log10(2)
   const auto length = static_cast<std::size_t>(roughly + (whole >= kPowersOfTen[roughly] ? 1 : 0) + (whole == 0));
-  char text[20] = {};
-  for (int pair = 4; pair >= 0; --pair) {
-    std::memcpy(text + 2 * pair, kDigitPairs + 2 * (whole % 100), 2);
+  char* const end = at + length;
+  char* pair = end;
+  while (whole >= 100) {
+    pair -= 2;
+    std::memcpy(pair, kDigitPairs + 2 * (whole % 100), 2);
     whole /= 100;
   }
-  std::memcpy(at, text + 10 - length, 10);  // room enough; only `length` of them count
-  return at + length;
+  if (whole >= 10) {
+    std::memcpy(pair - 2, kDigitPairs + 2 * whole, 2);
+  } else {
+    pair[-1] = static_cast<char>('0' + whole);
+  }
+  return end;
 }
 
 // A number of at most nine whole digits and at most six decimals, as a
@@ -131,37 +147,45 @@ char* WriteWhole(char* at, std::uint32_t whole) {
 // decimals do so, with zeros added, at every larger count. So one trial at
 // six decimals settles every such number: its trailing zeros are what it
 // has too many.
-char* WriteFewDecimals(char* at, double value, std::string_view separator) {
+[[gnu::always_inline]] inline char* WriteFewDecimals(char* at, double value, std::string_view separator) {
   constexpr std::uint64_t kScale = 1'000'000;
   const double magnitude = value < 0 ? -value : value;
+  if (magnitude == 0) {  // many a tare; the sign of a negative zero stays
+    if (std::signbit(value)) *at++ = '-';
+    *at = '0';
+    return at + 1;
+  }
   if (!(magnitude >= 1e-4 && magnitude < 1e9)) return nullptr;  // NaN too
   // Below 2^50 the product is within an eighth of the digits it stands
   // for, so rounding finds them; the quotient tells whether they read back.
-  const auto digits = static_cast<std::uint64_t>(magnitude * static_cast<double>(kScale) + 0.5);
-  if (static_cast<double>(digits) / static_cast<double>(kScale) != magnitude) return nullptr;
+  // Signed conversions: one instruction each way, where unsigned ones branch.
+  const auto signedDigits = static_cast<std::int64_t>(magnitude * static_cast<double>(kScale) + 0.5);
+  if (static_cast<double>(signedDigits) / static_cast<double>(kScale) != magnitude) return nullptr;
+  const auto digits = static_cast<std::uint64_t>(signedDigits);
   if (value < 0) *at++ = '-';
   at = WriteWhole(at, static_cast<std::uint32_t>(digits / kScale));
   const auto fraction = static_cast<std::uint32_t>(digits % kScale);
   if (fraction == 0) return at;
-  at = Put(at, separator);
-  // All six decimals; the trailing zeros are the highest bytes of `values`
-  // that hold 0.
+  at = PutSeparator(at, separator);
+  // All six decimals; the trailing zeros are the highest of their bytes that
+  // hold '0'.
   char six[8] = {};
   std::memcpy(six, kDigitPairs + 2 * (fraction / 10'000), 2);
   std::memcpy(six + 2, kDigitPairs + 2 * (fraction / 100 % 100), 2);
   std::memcpy(six + 4, kDigitPairs + 2 * (fraction % 100), 2);
-  std::uint64_t values = 0;  // fraction != 0: some byte is not zero
-  for (int place = 0; place < 6; ++place) {
-    values |= static_cast<std::uint64_t>(six[place] - '0') << (8 * (place + 2));
-  }
+  // Each decimal's value in a byte, the first one lowest; fraction != 0, so
+  // some byte is not zero.
+  std::uint64_t values = 0;
+  std::memcpy(&values, six, 8);
+  if constexpr (std::endian::native == std::endian::big) values = __builtin_bswap64(values);
+  values -= 0x0000'3030'3030'3030ULL;
   std::memcpy(at, six, 8);
-  return at + 6 - std::countl_zero(values) / 8;
+  return at + 6 - std::countl_zero(values << 16) / 8;
 }
 
-}  // namespace
-
-char* WriteGeneral(char* at, double value, std::string_view separator) {
-  if (char* end = WriteFewDecimals(at, value, separator)) return end;
+// WriteGeneral for the numbers WriteFewDecimals leaves; apart, so that its
+// buffers cost the usual numbers nothing.
+[[gnu::noinline]] char* WriteAnyGeneral(char* at, double value, std::string_view separator) {
   // The shortest digits that read back as the value are what 15 significant
   // digits print whenever there are no more than 15 of them; laying them out
   // by hand is much quicker than printing with a precision.
@@ -179,6 +203,18 @@ char* WriteGeneral(char* at, double value, std::string_view separator) {
     return Put(at, general.substr(point + 1));
   }
   return WritePartsAsFixed(at, *parts, separator);
+}
+
+}  // namespace
+
+char* WriteInteger(char* at, std::int64_t value) {
+  if (value >= 0 && value < 1'000'000'000) return WriteWhole(at, static_cast<std::uint32_t>(value));
+  return std::to_chars(at, at + kMostIntegerBytes, value).ptr;
+}
+
+char* WriteGeneral(char* at, double value, std::string_view separator) {
+  if (char* end = WriteFewDecimals(at, value, separator)) return end;
+  return WriteAnyGeneral(at, value, separator);
 }
 
 void AppendGeneral(std::string& out, double value, std::string_view separator) {

@@ -1,6 +1,5 @@
 #include "record_cell_text.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -10,9 +9,6 @@
 #include "record_table.h"
 
 namespace {
-
-// The longest whole number: a sign and 19 digits.
-constexpr std::size_t kMostIntegerBytes = 20;
 
 // A string with the sheet's way of writing in place.
 class StringOut {
@@ -28,6 +24,39 @@ class StringOut {
 
  private:
   std::string& out_;
+};
+
+// Most cells take at most this many bytes: a line has room for that many
+// per cell, and only a longer cell asks the sheet for more.
+constexpr std::size_t kCellRoom = 64;
+
+// A line of the sheet with room for every cell of kCellRoom and its ';',
+// and the CR LF: its end stays in a register, not in the sheet.
+class LineOut {
+ public:
+  LineOut(CsvSheet& sheet, std::size_t lineRoom) : sheet_(sheet), lineRoom_(lineRoom), at_(sheet.Room(lineRoom)) {}
+
+  char* Room(std::size_t bytes) {
+    if (bytes > kCellRoom) [[unlikely]] {
+      // Room for the cell and for the rest of the line after it.
+      sheet_.Advance(at_);
+      at_ = sheet_.Room(bytes + lineRoom_);
+    }
+    return at_;
+  }
+  void Advance(char* end) { at_ = end; }
+  void Append(std::string_view bytes) { at_ = PutBytes(Room(bytes.size()), bytes); }
+  void EndValue() { *at_++ = ';'; }
+  void EndLine() {
+    std::memcpy(at_, "\r\n", 2);
+    sheet_.Advance(at_ + 2);
+    sheet_.EndLineWritten();
+  }
+
+ private:
+  CsvSheet& sheet_;
+  std::size_t lineRoom_;
+  char* at_;
 };
 
 }  // namespace
@@ -78,8 +107,7 @@ void ColumnCells::WriteTo(Out& out, std::size_t row) {
     case Kind::Integer: {
       const std::int64_t value = integers_[row];
       if (value == RecordTable::kNullInteger) return;
-      char* const at = out.Room(kMostIntegerBytes);
-      out.Advance(std::to_chars(at, at + kMostIntegerBytes, value).ptr);
+      out.Advance(WriteInteger(out.Room(kMostIntegerBytes), value));
       return;
     }
     case Kind::Moment: {
@@ -116,15 +144,39 @@ void ColumnCells::WriteTo(Out& out, std::size_t row) {
   }
 }
 
-void ColumnCells::Write(CsvSheet& sheet, std::size_t row) { WriteTo(sheet, row); }
-
-void ColumnCells::PrefetchMoment(std::size_t row) const {
+void ColumnCells::Prefetch(std::size_t row) const {
   if (integers_[row] != RecordTable::kNullInteger) moments_->Prefetch(integers_[row]);
 }
 
 void ColumnCells::Append(std::string& out, std::size_t row) {
   StringOut text(out);
   WriteTo(text, row);
+}
+
+CsvLines::CsvLines(const RecordTable& table, const std::vector<int>& columns, MomentTexts& moments) {
+  static_assert(kMostIntegerBytes <= kCellRoom && sizeof(ColumnCells::ShortText) <= kCellRoom);
+  cells_.reserve(columns.size());
+  for (const int column : columns) cells_.emplace_back(table, column, moments, true);
+  for (const ColumnCells& cell : cells_) {
+    if (cell.Prefetches()) prefetching_.push_back(&cell);
+  }
+}
+
+void CsvLines::Write(CsvSheet& sheet, const std::vector<std::uint32_t>& rows) {
+  const std::size_t lineRoom = cells_.size() * (kCellRoom + 1) + 2;
+  constexpr std::size_t kPrefetchRows = 8;
+  for (std::size_t index = 0; index < rows.size(); ++index) {
+    const std::uint32_t row = rows[index];
+    if (index + kPrefetchRows < rows.size()) {
+      for (const ColumnCells* cell : prefetching_) cell->Prefetch(rows[index + kPrefetchRows]);
+    }
+    LineOut line(sheet, lineRoom);
+    for (ColumnCells& cell : cells_) {
+      cell.WriteTo(line, row);
+      line.EndValue();
+    }
+    line.EndLine();
+  }
 }
 
 CellTextWriter::CellTextWriter(const QLocale& locale) : moments_(CellFormatsOf(locale)) {}

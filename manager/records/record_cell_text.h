@@ -27,15 +27,10 @@ class ColumnCells {
   // code, which pays off over many rows.
   ColumnCells(const RecordTable& table, int column, MomentTexts& moments, bool manyRows);
 
-  void Write(CsvSheet& sheet, std::size_t row);
-  // Asks for what a later Write of the row will read, while the rows
-  // before it are written.
-  void Prefetch(std::size_t row) const {
-    if (kind_ == Kind::Moment) PrefetchMoment(row);
-  }
   void Append(std::string& out, std::size_t row);
 
  private:
+  friend class CsvLines;
   enum class Kind : std::uint8_t { Integer, Moment, Real, Text, CodedText, CodedShortText };
   // A short coded text in a slot of fixed size: writing it copies the
   // whole slot, whatever the text's length, without a branch on it.
@@ -46,7 +41,9 @@ class ColumnCells {
 
   template <class Out>
   void WriteTo(Out& out, std::size_t row);
-  void PrefetchMoment(std::size_t row) const;
+  // Whether a later write of the row is worth asking its data for early.
+  bool Prefetches() const { return kind_ == Kind::Moment && moments_->CachesSeconds(); }
+  void Prefetch(std::size_t row) const;
 
   const RecordTable* table_;
   int column_;
@@ -58,6 +55,19 @@ class ColumnCells {
   const std::uint16_t* codes_ = nullptr;
   std::vector<std::string_view> codeTexts_;  // CodedText
   std::vector<ShortText> shortTexts_;        // CodedShortText
+};
+
+// Lines of the CSV sheet, one per row, of chosen columns' cells. A line's
+// room is asked for once: each cell then writes straight to it.
+class CsvLines {
+ public:
+  CsvLines(const RecordTable& table, const std::vector<int>& columns, MomentTexts& moments);
+
+  void Write(CsvSheet& sheet, const std::vector<std::uint32_t>& rows);
+
+ private:
+  std::vector<ColumnCells> cells_;
+  std::vector<const ColumnCells*> prefetching_;
 };
 
 // Single cells, for the grid.

@@ -203,7 +203,8 @@ TEST_F(CsvExportTest, WritesTheTextsOfARelabelledColumn) {
 
 // A coded column whose texts all fit a slot of 31 bytes is written slot by
 // slot, one with a longer text text by text: each row gets its whole text
-// and no byte more, at the edge of a slot too.
+// and no byte more, at the edge of a slot too, and a text longer than a
+// line's room for a cell (or the whole buffer) gets room of its own.
 struct CodedTextCase {
   const char* name;
   std::string text;
@@ -231,7 +232,9 @@ INSTANTIATE_TEST_SUITE_P(Values, CodedTextSizes,
                          ::testing::Values(CodedTextCase{"Empty", ""}, CodedTextCase{"OneByte", "a"},
                                            CodedTextCase{"ThirtyOneBytes", Repeated("ł", 15) + "a"},
                                            CodedTextCase{"ThirtyTwoBytes", Repeated("ł", 16)},
-                                           CodedTextCase{"SixtyFourBytes", Repeated("\U0001F600", 16)}),
+                                           CodedTextCase{"SixtyFourBytes", Repeated("\U0001F600", 16)},
+                                           CodedTextCase{"SixtyFiveBytes", Repeated("\U0001F600", 16) + "a"},
+                                           CodedTextCase{"LongerThanTheSheetsBuffer", Repeated("0123456789", 300'000)}),
                          CodedTextCaseName);
 
 // The sheet's own buffer: whatever the values' sizes, the sink gets every

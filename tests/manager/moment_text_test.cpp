@@ -142,4 +142,62 @@ TEST(MomentTexts, WriteTheDateAndATimeUnlessMidnightWhateverTheOrder) {
   }
 }
 
+// Times whose pattern gives them a fixed layout are put together from
+// digit pairs, all others made by the pattern: both must write what the
+// pattern writes, at every second of the day, with the date before.
+struct TimePatternCase {
+  const char* name;
+  const char* pattern;
+};
+
+void PrintTo(const TimePatternCase& pattern, std::ostream* out) { *out << pattern.name; }
+
+class MomentTextsOfPattern : public ::testing::TestWithParam<TimePatternCase> {};
+
+TEST_P(MomentTextsOfPattern, WriteWhatThePatternWritesAtEverySecond) {
+  CellFormats formats;
+  formats.datePattern = "dd.MM.yyyy";
+  formats.timePattern = GetParam().pattern;
+  MomentTexts texts(formats);
+  const MomentPattern time(formats.timePattern);
+  const QDate date(2024, 6, 28);
+  std::string expected;
+  std::string written;
+  for (int second = 1; second < 86'400; ++second) {
+    expected = "28.06.2024 ";
+    time.Append(expected, {}, TimeOfDayOfMsecs(second * 1000), formats);
+    written.clear();
+    texts.Append(written, date.toJulianDay() * 86'400'000 + second * 1000);
+    ASSERT_EQ(written, expected) << "second " << second;
+  }
+}
+
+const TimePatternCase kTimePatterns[] = {
+    {"HoursMinutesSeconds", "HH:mm:ss"},
+    {"TwelveHourLettersWithoutAmPm", "hh.mm.ss"},
+    {"SecondsFirstAndQuotedText", "ss 'sec' mm 'min' HH"},
+    {"HoursAndMinutesOnly", "HH:mm"},
+    {"NoFieldAtAll", "'noon'"},
+    {"FieldTwice", "HH:mm:ss (HH)"},
+    {"OneDigitHour", "H:mm:ss"},
+    {"TwelveHourClock", "hh:mm:ss AP"},
+    {"Milliseconds", "HH:mm:ss.zzz"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Patterns, MomentTextsOfPattern, ::testing::ValuesIn(kTimePatterns),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// A locale with digits of its own never takes the digit pairs.
+TEST(MomentTexts, WriteTheLocalesOwnDigits) {
+  const QLocale arabic(QLocale::Arabic, QLocale::Egypt);
+  const CellFormats formats = CellFormatsOf(arabic);
+  ASSERT_NE(formats.digits[1], "1");
+  MomentTexts texts(formats);
+  const QDateTime moment(QDate(2024, 6, 28), QTime(16, 45, 7));
+  std::string written;
+  texts.Append(written, moment.date().toJulianDay() * 86'400'000 + moment.time().msecsSinceStartOfDay());
+  EXPECT_EQ(written, arabic.toString(moment.date(), UserDateFormat(arabic)).toStdString() + " " +
+                         arabic.toString(moment.time(), UserTimeFormat(arabic)).toStdString());
+}
+
 }  // namespace

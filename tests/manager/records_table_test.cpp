@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -332,6 +333,25 @@ TEST(NumberTextTest, MassesOfEveryDecimalCountPrintAsTheGeneralForm) {
                                      static_cast<std::size_t>(WriteGeneral(text.get(), value, separator) - text.get()));
       ASSERT_EQ(written, expected) << "value " << general;
     }
+  }
+}
+
+// Record numbers and other whole cells: digit pairs below a billion, any
+// other way above and below zero; the room promised is enough for all.
+TEST(NumberTextTest, WholeNumbersPrintAsTheirDecimalDigits) {
+  std::vector<std::int64_t> values = {0,
+                                      -1,
+                                      999'999'999,
+                                      -999'999'999,
+                                      std::numeric_limits<std::int64_t>::max(),
+                                      std::numeric_limits<std::int64_t>::min()};
+  for (std::int64_t power = 10; power <= 10'000'000'000; power *= 10) {
+    for (const std::int64_t value : {power - 1, power, power + 1, power + power / 2}) values.push_back(value);
+  }
+  const auto text = std::make_unique<char[]>(kMostIntegerBytes);
+  for (const std::int64_t value : values) {
+    const std::string_view written(text.get(), static_cast<std::size_t>(WriteInteger(text.get(), value) - text.get()));
+    EXPECT_EQ(written, std::to_string(value));
   }
 }
 
