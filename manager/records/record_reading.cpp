@@ -74,8 +74,9 @@ void AppendRecord(RecordTable& table, const AlibiRecord& record, const Stability
   const std::string_view productId = Utf8OfLocal(record.productId, convertedProductId);
   const std::array<CellValue, kRecordPositions> cells = {
       CellValue::Integer(record.recordNumber),
-      CellValue::Moment(LocalMoment::FromDateTime(ScaleDate(record.date == nullptr ? "" : record.date),
-                                                  ScaleTimeOfDay(record.time == nullptr ? "" : record.time))),
+      // Day and time as they come: every day read is a valid date, every time one within the day.
+      CellValue::Moment(ScaleJulianDay(record.date == nullptr ? "" : record.date) * LocalMoment::kMsecsPerDay +
+                        ScaleMsecsOfDay(record.time == nullptr ? "" : record.time)),
       CellValue::Text(number),
       CellValue::Text(userId),
       CellValue::Text(productId),
@@ -85,12 +86,16 @@ void AppendRecord(RecordTable& table, const AlibiRecord& record, const Stability
       CellValue::Text(UnitName(record.unit)),
       CellValue::Text(record.stable ? stability.yes : stability.no),
   };
+  if (!lastCell) {
+    table.AppendRow(cells, locale);
+    return;
+  }
   table.BeginRow();
   try {
     for (int position = 0; position < kRecordPositions; ++position) {
       table.SetCell(position, cells[static_cast<std::size_t>(position)], locale);
     }
-    if (lastCell) table.SetCell(table.ColumnCount() - 1, *lastCell, locale);
+    table.SetCell(table.ColumnCount() - 1, *lastCell, locale);
   } catch (...) {
     table.CancelRow();
     throw;
