@@ -73,11 +73,30 @@ void ReserveText(std::string& bytes, std::vector<std::uint32_t>& ends, std::size
 }
 
 bool IsAscii(std::string_view text) {
-  for (const char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
+  // No early exit: cells are short, and a loop without one runs faster.
+  unsigned char bits = 0;
+  for (const char c : text) bits |= static_cast<unsigned char>(c);
+  return bits < 0x80;
 }
+
+// Whether a value goes into a column of this type as it is: of the
+// column's own kind, and ASCII for a text column.
+bool TakesAsItIs(ColumnType type, const CellValue& value) {
+  switch (type) {
+    case ColumnType::Int64:
+      return value.kind == CellValue::Kind::Integer;
+    case ColumnType::DateTime:
+      return value.kind == CellValue::Kind::Moment;
+    case ColumnType::Double:
+      return value.kind == CellValue::Kind::Real;
+    case ColumnType::Text16:
+      return value.kind == CellValue::Kind::Text && IsAscii(value.utf8);
+  }
+  return false;
+}
+
+// An ASCII cell's most bytes: one per character.
+constexpr std::size_t kTextCellBytes = kTextCellChars;
 
 }  // namespace
 
@@ -330,23 +349,13 @@ void RecordTable::CancelRow() {
   rowOpen_ = false;
 }
 
-bool RecordTable::TakesAsItIs(std::size_t column, const CellValue& value) const {
-  switch (columns_[column].type) {
-    case ColumnType::Int64:
-      return value.kind == CellValue::Kind::Integer;
-    case ColumnType::DateTime:
-      return value.kind == CellValue::Kind::Moment;
-    case ColumnType::Double:
-      return value.kind == CellValue::Kind::Real;
-    case ColumnType::Text16:
-      return value.kind == CellValue::Kind::Text && IsAscii(value.utf8);
-  }
-  return false;
-}
-
 void RecordTable::AppendRow(std::span<const CellValue> cells, const QLocale& locale) {
   bool direct = !rowOpen_ && cells.size() <= columns_.size();
-  for (std::size_t i = 0; direct && i < cells.size(); ++i) direct = TakesAsItIs(i, cells[i]);
+  for (std::size_t i = 0; direct && i < cells.size(); ++i) {
+    direct = TakesAsItIs(columns_[i].type, cells[i]);
+    // Only a text column's bytes can fill up; a coded one keeps none.
+    if (direct && !columnData_[i].coded) CheckTextRoom(i, std::min(cells[i].utf8.size(), kTextCellBytes));
+  }
   if (!direct) {
     BeginRow();
     try {
@@ -357,12 +366,6 @@ void RecordTable::AppendRow(std::span<const CellValue> cells, const QLocale& loc
     }
     PostRow();
     return;
-  }
-  const auto textOf = [&cells](std::size_t column) {
-    return column < cells.size() ? cells[column].utf8.substr(0, kTextCellChars) : std::string_view();
-  };
-  for (std::size_t i = 0; i < columns_.size(); ++i) {
-    if (!columnData_[i].coded) CheckTextRoom(i, textOf(i).size());
   }
   for (std::size_t i = 0; i < columns_.size(); ++i) {
     auto& data = columnData_[i];
@@ -376,7 +379,7 @@ void RecordTable::AppendRow(std::span<const CellValue> cells, const QLocale& loc
         data.doubles.push_back(set ? cells[i].real : std::numeric_limits<double>::quiet_NaN());
         break;
       case ColumnType::Text16: {
-        const std::string_view text = textOf(i);
+        const std::string_view text = set ? cells[i].utf8.substr(0, kTextCellBytes) : std::string_view();
         if (data.coded) {
           if (PostCode(data, text)) break;
           // The column's bytes now end with the text.

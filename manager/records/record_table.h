@@ -170,9 +170,6 @@ class RecordTable {
   bool WorthCoding(std::uint32_t texts) const;
   // Turns a coded column's rows into bytes, followed by the new row's text.
   void StopCoding(ColumnData& data, std::string_view text) const;
-  // Whether a value goes into the column as it is: of the column's own
-  // kind, and ASCII for a text column.
-  bool TakesAsItIs(std::size_t column, const CellValue& value) const;
   // Throws std::length_error when a text column's bytes cannot grow by `bytes`.
   void CheckTextRoom(std::size_t column, std::size_t bytes) const;
 

@@ -184,6 +184,14 @@ std::int64_t ScaleJulianDay(std::string_view text) {
   return read && IsDate(year, month, day) ? JulianDayOf(year, month, day) : JulianDayOf(1970, 1, 1);
 }
 
+std::int64_t ScaleDayReader::JulianDay(std::string_view text) {
+  if (lastSize_ <= kLongest && text == std::string_view(lastText_, lastSize_)) return lastDay_;
+  lastDay_ = ScaleJulianDay(text);
+  lastSize_ = text.size() <= kLongest ? text.size() : kLongest + 1;
+  if (lastSize_ <= kLongest) std::copy(text.begin(), text.end(), lastText_);
+  return lastDay_;
+}
+
 int ScaleMsecsOfDay(std::string_view text) {
   // The scale writes hh:mm:ss: read straight from the digits' places; a
   // time out of range takes the long way, which says why.

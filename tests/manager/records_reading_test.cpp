@@ -83,6 +83,28 @@ TEST(ScaleDateTest, EveryDayOfACenturyAndABitReadsAsItsOwnDate) {
   }
 }
 
+// The reader remembers the last text: repeats, texts that differ from it in
+// length only, texts too long to remember, and the empty text.
+TEST(ScaleDayReaderTest, ReadsEveryTextAsAFreshReadDoes) {
+  const char* const texts[] = {"2024-06-28",
+                               "2024-06-28",
+                               "2024-06-29",
+                               "",
+                               "",
+                               "2024-06-29",
+                               "2024-06-2",
+                               "2024-06-29 ",
+                               "1999-12-31  \t  x",
+                               "1999-12-31  \t  x",
+                               "2024-06-29",
+                               "2024-02-30",
+                               "2024-03-01 \t    ",
+                               "2024-03-01 \t    ",
+                               "24-3-1"};
+  ScaleDayReader reader;
+  for (const char* text : texts) EXPECT_EQ(reader.JulianDay(text), ScaleJulianDay(text)) << text;
+}
+
 TEST(ScaleTimeOfDayTest, EverySecondOfTheDayReadsAsItself) {
   for (int second = 0; second < 86'400; ++second) {
     const QTime time = QTime(0, 0).addSecs(second);
