@@ -17,14 +17,60 @@ namespace {
 // UTF-8. An ASCII text is viewed as it is, any other converted into `converted`.
 std::string_view Utf8OfLocal(const char* text, std::string& converted) {
   if (text == nullptr) return {};
-  const std::string_view bytes(text);
-  for (const char c : bytes) {
-    if (static_cast<unsigned char>(c) >= 0x80) {
-      converted = QString::fromLocal8Bit(text).toStdString();
-      return converted;
-    }
+  // One pass finds the end and any byte outside ASCII.
+  std::size_t size = 0;
+  unsigned char bits = 0;
+  for (; text[size] != '\0'; ++size) bits |= static_cast<unsigned char>(text[size]);
+  if (bits < 0x80) return std::string_view(text, size);
+  converted = QString::fromLocal8Bit(text).toStdString();
+  return converted;
+}
+
+// AppendRecord, with the dates read through `days`.
+void AppendRecordReadingDays(RecordTable& table, const AlibiRecord& record, const StabilityTexts& stability,
+                             const QLocale& locale, const std::optional<CellValue>& lastCell, ScaleDayReader& days) {
+  if (table.ColumnCount() < kRecordPositions) {
+    throw std::logic_error("the table has " + std::to_string(table.ColumnCount()) + " columns, a record needs " +
+                           std::to_string(kRecordPositions));
   }
-  return bytes;
+  const int decimals = record.decimals;
+  char numberText[16];
+  const std::string_view number(
+      numberText, static_cast<std::size_t>(
+                      std::to_chars(numberText, numberText + sizeof numberText, record.number).ptr - numberText));
+  std::string convertedUserId;
+  std::string convertedProductId;
+  const std::string_view userId = Utf8OfLocal(record.userId, convertedUserId);
+  const std::string_view productId = Utf8OfLocal(record.productId, convertedProductId);
+  const std::array<CellValue, kRecordPositions> cells = {
+      CellValue::Integer(record.recordNumber),
+      // Day and time as they come: every day read is a valid date, every time one within the day.
+      CellValue::Moment(days.JulianDay(record.date == nullptr ? "" : record.date) * LocalMoment::kMsecsPerDay +
+                        ScaleMsecsOfDay(record.time == nullptr ? "" : record.time)),
+      CellValue::Text(number),
+      CellValue::Text(userId),
+      CellValue::Text(productId),
+      CellValue::Real(RoundToDecimals(record.net, decimals), decimals),
+      CellValue::Real(RoundToDecimals(record.gross, decimals), decimals),
+      CellValue::Real(RoundToDecimals(record.tare, decimals), decimals),
+      CellValue::Text(UnitName(record.unit)),
+      CellValue::Text(record.stable ? stability.yes : stability.no),
+  };
+  if (!lastCell) {
+    table.AppendRow(cells, locale);
+    return;
+  }
+  table.BeginRow();
+  try {
+    for (int position = 0; position < kRecordPositions; ++position) {
+      table.SetCell(position, cells[static_cast<std::size_t>(position)], locale);
+    }
+    table.SetCell(table.ColumnCount() - 1, *lastCell, locale);
+  } catch (...) {
+    table.CancelRow();
+    throw;
+  }
+  table.PostRow();
 }
 
 }  // namespace
@@ -59,43 +105,8 @@ std::vector<ColumnDef> BuildColumns(const QString& headerLine, const ColumnTitle
 
 void AppendRecord(RecordTable& table, const AlibiRecord& record, const StabilityTexts& stability, const QLocale& locale,
                   const std::optional<CellValue>& lastCell) {
-  if (table.ColumnCount() < kRecordPositions) {
-    throw std::logic_error("the table has " + std::to_string(table.ColumnCount()) + " columns, a record needs " +
-                           std::to_string(kRecordPositions));
-  }
-  const int decimals = record.decimals;
-  char numberText[16];
-  const std::string_view number(
-      numberText, static_cast<std::size_t>(
-                      std::to_chars(numberText, numberText + sizeof numberText, record.number).ptr - numberText));
-  std::string convertedUserId;
-  std::string convertedProductId;
-  const std::string_view userId = Utf8OfLocal(record.userId, convertedUserId);
-  const std::string_view productId = Utf8OfLocal(record.productId, convertedProductId);
-  const std::array<CellValue, kRecordPositions> cells = {
-      CellValue::Integer(record.recordNumber),
-      CellValue::Moment(LocalMoment::FromDateTime(ScaleDate(record.date == nullptr ? "" : record.date),
-                                                  ScaleTimeOfDay(record.time == nullptr ? "" : record.time))),
-      CellValue::Text(number),
-      CellValue::Text(userId),
-      CellValue::Text(productId),
-      CellValue::Real(RoundToDecimals(record.net, decimals), decimals),
-      CellValue::Real(RoundToDecimals(record.gross, decimals), decimals),
-      CellValue::Real(RoundToDecimals(record.tare, decimals), decimals),
-      CellValue::Text(UnitName(record.unit)),
-      CellValue::Text(record.stable ? stability.yes : stability.no),
-  };
-  table.BeginRow();
-  try {
-    for (int position = 0; position < kRecordPositions; ++position) {
-      table.SetCell(position, cells[static_cast<std::size_t>(position)], locale);
-    }
-    if (lastCell) table.SetCell(table.ColumnCount() - 1, *lastCell, locale);
-  } catch (...) {
-    table.CancelRow();
-    throw;
-  }
-  table.PostRow();
+  ScaleDayReader days;
+  AppendRecordReadingDays(table, record, stability, locale, lastCell, days);
 }
 
 RecordFiller::RecordFiller(CZEFOScaleInterface& scale, RecordTable& table, std::int64_t expected,
@@ -112,7 +123,7 @@ RecordFiller::RecordFiller(CZEFOScaleInterface& scale, RecordTable& table, std::
 bool RecordFiller::FillSome(std::int64_t count) {
   for (; count > 0 && next_ >= 1; --count, --next_) {
     try {
-      AppendRecord(table_, scale_.GetAlibiRecord(next_), stability_, locale_);
+      AppendRecordReadingDays(table_, scale_.GetAlibiRecord(next_), stability_, locale_, std::nullopt, days_);
     } catch (const std::invalid_argument& error) {
       ++unreadable_;
       lastError_ = error.what();

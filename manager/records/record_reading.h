@@ -90,6 +90,7 @@ class RecordFiller {
   QLocale locale_;
   std::int64_t unreadable_ = 0;
   std::string lastError_;
+  ScaleDayReader days_;
 };
 
 #endif

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "filter_expression.h"
+#include "large_pages.h"
 #include "record_formats.h"
 
 namespace LocalMoment {
@@ -55,20 +56,47 @@ std::string TextForm(const CellValue& value, const QLocale& locale) {
   throw std::invalid_argument("'" + text + "' is not a value of column " + column.name.toStdString());
 }
 
+// Room for `rows` values, in large pages where the system offers them.
+template <typename Values>
+void ReserveColumn(Values& values, std::size_t rows) {
+  if (rows <= values.capacity()) return;
+  values.reserve(rows);
+  PreferLargePages(values.data(), values.capacity() * sizeof(values[0]));
+}
+
 // Room for rows of ASCII cells at their longest: pages never written cost
 // no memory, and the text is never copied to grow, which would hold it twice
 // and leave up to half of it unused.
 void ReserveText(std::string& bytes, std::vector<std::uint32_t>& ends, std::size_t rows) {
-  ends.reserve(rows);
-  bytes.reserve(rows * kTextCellChars);
+  ReserveColumn(ends, rows);
+  ReserveColumn(bytes, rows * kTextCellChars);
 }
 
 bool IsAscii(std::string_view text) {
-  for (const char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
+  // No early exit: cells are short, and a loop without one runs faster.
+  unsigned char bits = 0;
+  for (const char c : text) bits |= static_cast<unsigned char>(c);
+  return bits < 0x80;
 }
+
+// Whether a value goes into a column of this type as it is: of the
+// column's own kind, and ASCII for a text column.
+bool TakesAsItIs(ColumnType type, const CellValue& value) {
+  switch (type) {
+    case ColumnType::Int64:
+      return value.kind == CellValue::Kind::Integer;
+    case ColumnType::DateTime:
+      return value.kind == CellValue::Kind::Moment;
+    case ColumnType::Double:
+      return value.kind == CellValue::Kind::Real;
+    case ColumnType::Text16:
+      return value.kind == CellValue::Kind::Text && IsAscii(value.utf8);
+  }
+  return false;
+}
+
+// An ASCII cell's most bytes: one per character.
+constexpr std::size_t kTextCellBytes = kTextCellChars;
 
 }  // namespace
 
@@ -146,14 +174,14 @@ void RecordTable::Reserve(std::size_t rows) {
     switch (columns_[i].type) {
       case ColumnType::Int64:
       case ColumnType::DateTime:
-        data.integers.reserve(rows);
+        ReserveColumn(data.integers, rows);
         break;
       case ColumnType::Double:
-        data.doubles.reserve(rows);
+        ReserveColumn(data.doubles, rows);
         break;
       case ColumnType::Text16:
         if (data.coded) {
-          data.codes.reserve(rows);
+          ReserveColumn(data.codes, rows);
         } else {
           ReserveText(data.textBytes, data.textEnds, rows);
         }
@@ -173,14 +201,14 @@ bool RecordTable::WorthCoding(std::uint32_t texts) const {
   return texts < kMostCodes && (texts <= kFewTexts || texts <= rowCount_ / 2);
 }
 
-void RecordTable::StopCoding(ColumnData& data) const {
+void RecordTable::StopCoding(ColumnData& data, std::string_view text) const {
   std::string bytes;
   ReserveText(bytes, data.textEnds, std::max(reservedRows_, rowCount_ + 1));
   for (const TextCode code : data.codes) {
     bytes += data.codeTexts.Text(code);
     data.textEnds.push_back(static_cast<std::uint32_t>(bytes.size()));
   }
-  bytes += data.textBytes;
+  bytes += text;
   data.textBytes = std::move(bytes);
   data.coded = false;
   // Fresh objects, not clear(): that would keep the capacity.
@@ -188,16 +216,21 @@ void RecordTable::StopCoding(ColumnData& data) const {
   data.codeTexts = TextCodes{};
 }
 
+bool RecordTable::PostCode(ColumnData& data, std::string_view text) {
+  const std::uint32_t code = data.codeTexts.CodeOf(text);
+  if (WorthCoding(data.codeTexts.Count())) {
+    data.codes.push_back(static_cast<TextCode>(code));
+    return true;
+  }
+  StopCoding(data, text);
+  return false;
+}
+
 void RecordTable::PostText(ColumnData& data) {
-  if (data.coded) {
-    // A coded column's textBytes holds the open row's text alone.
-    const std::uint32_t code = data.codeTexts.CodeOf(data.textBytes);
-    if (WorthCoding(data.codeTexts.Count())) {
-      data.codes.push_back(static_cast<TextCode>(code));
-      data.textBytes.clear();
-      return;
-    }
-    StopCoding(data);
+  // A coded column's textBytes holds the open row's text alone.
+  if (data.coded && PostCode(data, data.textBytes)) {
+    data.textBytes.clear();
+    return;
   }
   data.textEnds.push_back(static_cast<std::uint32_t>(data.textBytes.size()));
 }
@@ -276,14 +309,16 @@ void RecordTable::SetCell(int column, const CellValue& value, const QLocale& loc
   }
 }
 
+void RecordTable::CheckTextRoom(std::size_t column, std::size_t bytes) const {
+  if (columns_[column].type == ColumnType::Text16 &&
+      columnData_[column].textBytes.size() + bytes > std::numeric_limits<std::uint32_t>::max()) {
+    throw std::length_error("the text of column " + columns_[column].name.toStdString() + " is full");
+  }
+}
+
 void RecordTable::PostRow() {
   if (!rowOpen_) throw std::logic_error("no row is being built");
-  for (std::size_t i = 0; i < columns_.size(); ++i) {
-    if (columns_[i].type == ColumnType::Text16 &&
-        columnData_[i].textBytes.size() > std::numeric_limits<std::uint32_t>::max()) {
-      throw std::length_error("the text of column " + columns_[i].name.toStdString() + " is full");
-    }
-  }
+  for (std::size_t i = 0; i < columns_.size(); ++i) CheckTextRoom(i, 0);
   for (std::size_t i = 0; i < columns_.size(); ++i) {
     auto& data = columnData_[i];
     const PendingCell& cell = pending_[i];
@@ -312,6 +347,51 @@ void RecordTable::CancelRow() {
     cell.set = false;
   }
   rowOpen_ = false;
+}
+
+void RecordTable::AppendRow(std::span<const CellValue> cells, const QLocale& locale) {
+  bool direct = !rowOpen_ && cells.size() <= columns_.size();
+  for (std::size_t i = 0; direct && i < cells.size(); ++i) {
+    direct = TakesAsItIs(columns_[i].type, cells[i]);
+    // Only a text column's bytes can fill up; a coded one keeps none.
+    if (direct && !columnData_[i].coded) CheckTextRoom(i, std::min(cells[i].utf8.size(), kTextCellBytes));
+  }
+  if (!direct) {
+    BeginRow();
+    try {
+      for (std::size_t i = 0; i < cells.size(); ++i) SetCell(static_cast<int>(i), cells[i], locale);
+    } catch (...) {
+      CancelRow();
+      throw;
+    }
+    PostRow();
+    return;
+  }
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    auto& data = columnData_[i];
+    const bool set = i < cells.size();
+    switch (columns_[i].type) {
+      case ColumnType::Int64:
+      case ColumnType::DateTime:
+        data.integers.push_back(set ? cells[i].integer : kNullInteger);
+        break;
+      case ColumnType::Double:
+        data.doubles.push_back(set ? cells[i].real : std::numeric_limits<double>::quiet_NaN());
+        break;
+      case ColumnType::Text16: {
+        const std::string_view text = set ? cells[i].utf8.substr(0, kTextCellBytes) : std::string_view();
+        if (data.coded) {
+          if (PostCode(data, text)) break;
+          // The column's bytes now end with the text.
+        } else {
+          data.textBytes += text;
+        }
+        data.textEnds.push_back(static_cast<std::uint32_t>(data.textBytes.size()));
+        break;
+      }
+    }
+  }
+  ++rowCount_;
 }
 
 void RecordTable::SetFilter(const QString& expression, bool filtered, const QLocale& locale) {

@@ -7,6 +7,7 @@
 #include <QTime>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -79,6 +80,11 @@ class RecordTable {
   void SetCell(int column, const CellValue& value, const QLocale& locale);
   void PostRow();
   void CancelRow();
+  // A whole row at once, the same as BeginRow, SetCell for each of `cells`
+  // from column 0 on, and PostRow (CancelRow when a cell throws). Cells of
+  // their column's own kind (ASCII text for a text column) go straight to
+  // their columns in one pass.
+  void AppendRow(std::span<const CellValue> cells, const QLocale& locale);
 
   // Cells. Empty integer and date-time cells hold kNullInteger, empty
   // floating-point cells NaN.
@@ -156,10 +162,16 @@ class RecordTable {
   // Stores the open row's text of a text column, as a code while the
   // column is coded.
   void PostText(ColumnData& data);
+  // Stores a row's text as a code and returns true while a coded column
+  // stays worth coding; otherwise turns the column into bytes, this text
+  // last, and returns false.
+  bool PostCode(ColumnData& data, std::string_view text);
   // Whether a coded column stays coded with this many different texts.
   bool WorthCoding(std::uint32_t texts) const;
-  // Turns a coded column's rows into bytes, followed by the open row's text.
-  void StopCoding(ColumnData& data) const;
+  // Turns a coded column's rows into bytes, followed by the new row's text.
+  void StopCoding(ColumnData& data, std::string_view text) const;
+  // Throws std::length_error when a text column's bytes cannot grow by `bytes`.
+  void CheckTextRoom(std::size_t column, std::size_t bytes) const;
 
   std::vector<ColumnDef> columns_;
   std::vector<ColumnData> columnData_;

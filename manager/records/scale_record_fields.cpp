@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -103,12 +103,27 @@ std::optional<double> RoundedDecimalText(std::string_view text, std::size_t plac
   return negative ? -magnitude : magnitude;
 }
 
+// The next float above a finite non-negative one, as std::nextafter
+// towards infinity gives it, without the call: the next bit pattern.
+float NextFloatUp(float nonNegative) { return std::bit_cast<float>(std::bit_cast<std::uint32_t>(nonNegative) + 1); }
+
 bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 bool IsDate(int year, int month, int day) {
   static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (year < 1 || month < 1 || month > 12 || day < 1) return false;
   return day <= kDays[month - 1] + (month == 2 && IsLeapYear(year) ? 1 : 0);
+}
+
+// The value of `count` digits at `at`; -1 when any is no digit.
+int DigitsAt(std::string_view text, std::size_t at, std::size_t count) {
+  int value = 0;
+  for (std::size_t i = at; i < at + count; ++i) {
+    const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned{'0'};
+    if (digit > 9) return -1;
+    value = value * 10 + static_cast<int>(digit);
+  }
+  return value;
 }
 
 std::int64_t JulianDayOf(int year, int month, int day) {
@@ -148,6 +163,15 @@ const char* UnitName(int unitCode) {
 }
 
 std::int64_t ScaleJulianDay(std::string_view text) {
+  // The scale writes yyyy-mm-dd: read straight from the digits' places.
+  if (text.size() == 10 && text[4] == '-' && text[7] == '-') {
+    const int year = DigitsAt(text, 0, 4);
+    const int month = DigitsAt(text, 5, 2);
+    const int day = DigitsAt(text, 8, 2);
+    if (year >= 0 && month >= 0 && day >= 0) {
+      return IsDate(year, month, day) ? JulianDayOf(year, month, day) : JulianDayOf(1970, 1, 1);
+    }
+  }
   text = Trimmed(text);
   int year = 0;
   int month = 0;
@@ -160,7 +184,25 @@ std::int64_t ScaleJulianDay(std::string_view text) {
   return read && IsDate(year, month, day) ? JulianDayOf(year, month, day) : JulianDayOf(1970, 1, 1);
 }
 
+std::int64_t ScaleDayReader::JulianDay(std::string_view text) {
+  if (lastSize_ <= kLongest && text == std::string_view(lastText_, lastSize_)) return lastDay_;
+  lastDay_ = ScaleJulianDay(text);
+  lastSize_ = text.size() <= kLongest ? text.size() : kLongest + 1;
+  if (lastSize_ <= kLongest) std::copy(text.begin(), text.end(), lastText_);
+  return lastDay_;
+}
+
 int ScaleMsecsOfDay(std::string_view text) {
+  // The scale writes hh:mm:ss: read straight from the digits' places; a
+  // time out of range takes the long way, which says why.
+  if (text.size() == 8 && text[2] == ':' && text[5] == ':') {
+    const int hour = DigitsAt(text, 0, 2);
+    const int minute = DigitsAt(text, 3, 2);
+    const int second = DigitsAt(text, 6, 2);
+    if (hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59) {
+      return ((hour * 60 + minute) * 60 + second) * 1000;
+    }
+  }
   const std::string_view original = text;
   text = Trimmed(text);
   if (text.empty()) return 0;
@@ -220,9 +262,7 @@ double RoundToDecimals(float value, int decimals) {
     // within half the float's spacing of its value; the product above adds
     // one rounding of its own. Farther than that from a half, the value and
     // its text round the same way.
-    const double margin =
-        static_cast<double>(std::nextafter(magnitude, std::numeric_limits<float>::infinity()) - magnitude) * scale +
-        scaled * 0x1p-50;
+    const double margin = static_cast<double>(NextFloatUp(magnitude) - magnitude) * scale + scaled * 0x1p-50;
     if (std::fabs(scaled - below - 0.5) > margin) {
       const double whole = scaled - below > 0.5 ? below + 1 : below;
       return (value < 0 ? -whole : whole) / scale + 0.0;  // no negative zero

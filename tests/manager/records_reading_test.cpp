@@ -49,6 +49,75 @@ TEST(ScaleTimeOfDayTest, ReadsTimesAndRefusesDigitsThatAreNone) {
   }
 }
 
+// Dates as the scale writes them, at the calendar's edges: month and year
+// ends, leap days that are and are not, digits out of place.
+TEST(ScaleDateTest, ReadsTheCalendarsEdges) {
+  const QDate unread(1970, 1, 1);
+  const std::pair<const char*, QDate> dates[] = {{"2024-02-29", QDate(2024, 2, 29)},
+                                                 {"2023-02-29", unread},
+                                                 {"2000-02-29", QDate(2000, 2, 29)},
+                                                 {"1900-02-29", unread},
+                                                 {"2023-12-31", QDate(2023, 12, 31)},
+                                                 {"2024-01-01", QDate(2024, 1, 1)},
+                                                 {"2024-04-30", QDate(2024, 4, 30)},
+                                                 {"2024-04-31", unread},
+                                                 {"2024-12-32", unread},
+                                                 {"2024-00-10", unread},
+                                                 {"2024-06-00", unread},
+                                                 {"0000-01-01", unread},
+                                                 {"0001-01-01", QDate(1, 1, 1)},
+                                                 {"9999-12-31", QDate(9999, 12, 31)},
+                                                 {"2024-1a-01", unread},
+                                                 {"2024/06/28", unread},
+                                                 {"2024-06-28 ", QDate(2024, 6, 28)},
+                                                 {" 024-06-28", QDate(24, 6, 28)},
+                                                 {"2024--6-28", unread},
+                                                 {"-024-06-28", unread}};
+  for (const auto& [text, date] : dates) EXPECT_EQ(ScaleDate(text), date) << text;
+}
+
+TEST(ScaleDateTest, EveryDayOfACenturyAndABitReadsAsItsOwnDate) {
+  for (QDate date(1999, 12, 1); date <= QDate(2101, 1, 31); date = date.addDays(1)) {
+    const std::string text = date.toString("yyyy-MM-dd").toStdString();
+    ASSERT_EQ(ScaleJulianDay(text), date.toJulianDay()) << text;
+  }
+}
+
+// The reader remembers the last text: repeats, texts that differ from it in
+// length only, texts too long to remember, and the empty text.
+TEST(ScaleDayReaderTest, ReadsEveryTextAsAFreshReadDoes) {
+  const char* const texts[] = {"2024-06-28",
+                               "2024-06-28",
+                               "2024-06-29",
+                               "",
+                               "",
+                               "2024-06-29",
+                               "2024-06-2",
+                               "2024-06-29 ",
+                               "1999-12-31  \t  x",
+                               "1999-12-31  \t  x",
+                               "2024-06-29",
+                               "2024-02-30",
+                               "2024-03-01 \t    ",
+                               "2024-03-01 \t    ",
+                               "24-3-1"};
+  ScaleDayReader reader;
+  for (const char* text : texts) EXPECT_EQ(reader.JulianDay(text), ScaleJulianDay(text)) << text;
+}
+
+TEST(ScaleTimeOfDayTest, EverySecondOfTheDayReadsAsItself) {
+  for (int second = 0; second < 86'400; ++second) {
+    const QTime time = QTime(0, 0).addSecs(second);
+    const std::string text = time.toString("hh:mm:ss").toStdString();
+    ASSERT_EQ(ScaleMsecsOfDay(text), time.msecsSinceStartOfDay()) << text;
+  }
+  const std::pair<const char*, QTime> times[] = {{" 8:05:00", QTime(8, 5)}, {"08:05:00 ", QTime(8, 5)}};
+  for (const auto& [text, time] : times) EXPECT_EQ(ScaleTimeOfDay(text), time) << text;
+  for (const char* bad : {"24:00:00", "23:60:00", "23:59:60", "1a:00:00", "12:00:0x", "12:00-00", "-1:00:00"}) {
+    EXPECT_THROW(ScaleMsecsOfDay(bad), std::invalid_argument) << bad;
+  }
+}
+
 struct RoundingCase {
   float value;
   int decimals;
@@ -252,6 +321,37 @@ TEST_F(AppendRecordTest, BadDateMeans1970AndAnUnknownUnitNoText) {
   EXPECT_EQ(table.IntegerAt(0, 1), LocalMoment::FromDateTime(QDate(1970, 1, 1), QTime(16, 45, 7)));
   EXPECT_EQ(table.TextAt(0, 8), "");
   EXPECT_EQ(table.TextAt(0, 9), "Nie");
+}
+
+TEST_F(AppendRecordTest, TheMomentIsTheRecordsDateAndTime) {
+  const std::pair<const char*, const char*> moments[] = {{"2024-02-29", "23:59:59"},
+                                                         {"2023-12-31", "00:00:00"},
+                                                         {"2024-03-01", "23:59:59.999"},
+                                                         {"garbage", "12:00"},
+                                                         {"", ""},
+                                                         {"24-1-1", "7"}};
+  AlibiRecord record = Record();
+  for (const auto& [date, time] : moments) {
+    record.date = date;
+    record.time = time;
+    AppendRecord(table, record, kYesNo, kPolish);
+    EXPECT_EQ(table.IntegerAt(table.RowCount() - 1, 1),
+              LocalMoment::FromDateTime(ScaleDate(date), ScaleTimeOfDay(time)))
+        << date << ' ' << time;
+  }
+  record.date = nullptr;
+  record.time = nullptr;
+  AppendRecord(table, record, kYesNo, kPolish);
+  EXPECT_EQ(table.IntegerAt(table.RowCount() - 1, 1), LocalMoment::FromDateTime(QDate(1970, 1, 1), QTime(0, 0)));
+}
+
+TEST_F(AppendRecordTest, TextsOutsideASCIIAreConvertedAndCut) {
+  AlibiRecord record = Record();
+  record.userId = "";
+  record.productId = "M\xB9ka \xBFytnia typ 720";  // Latin-2 would be "Mąka żytnia": the local encoding decides
+  AppendRecord(table, record, kYesNo, kPolish);
+  EXPECT_EQ(table.TextAt(0, 3), "");
+  EXPECT_EQ(table.TextAt(0, 4), CutToTextCell(QString::fromLocal8Bit(record.productId)));
 }
 
 TEST_F(AppendRecordTest, UnreadableTimeDropsTheRow) {

@@ -369,4 +369,84 @@ TEST(LocalMomentTest, RoundTripsAroundTheEpochsOfDays) {
             LocalMoment::FromDateTime(QDate(2024, 6, 29), QTime(0, 0)));
 }
 
+// Rows stored whole store what the same cells set one by one store: cells
+// of their column's own kind, and cells that take the long way (another
+// kind, non-ASCII or overlong text, fewer cells than columns) mixed row by
+// row, with a column of serial numbers that gives up its codes on the way.
+TEST(AppendRowTest, StoresWhatCellsSetOneByOneStore) {
+  const std::vector<ColumnDef> columns = {{"Id", ColumnType::Int64},
+                                          {"When", ColumnType::DateTime},
+                                          {"Mass", ColumnType::Double},
+                                          {"Product", ColumnType::Text16},
+                                          {"Serial", ColumnType::Text16}};
+  RecordTable whole;
+  RecordTable oneByOne;
+  for (RecordTable* table : {&whole, &oneByOne}) {
+    table->DefineColumns(columns);
+    table->Reserve(3000);
+  }
+  const char* const products[] = {
+      "FLOUR25", "", "Zażółć gęślą", "PRODUCT-NAME-LONGER-THAN-16", "P", "ZAŻÓŁĆ-GĘŚLĄ-JAŹŃ-ŻÓŁW"};
+  int dropped = 0;
+  for (int row = 0; row < 6000; ++row) {
+    const std::string serial = "SN" + std::to_string(row * 7919 % 100'000);
+    std::vector<CellValue> cells = {CellValue::Integer(row), CellValue::Moment(row * 61'000LL),
+                                    CellValue::Real(row * 0.125, 3), CellValue::Text(products[row % 6]),
+                                    CellValue::Text(serial)};
+    if (row % 17 == 0) cells[0] = CellValue::Text(" 42 ");
+    if (row % 19 == 3) cells[2] = CellValue::Text("12,5");
+    if (row % 23 == 4) cells[3] = CellValue::Real(-0.5, 2);
+    if (row % 29 == 1) cells[2] = CellValue::Text("no mass");
+    if (row % 5 == 0) cells.resize(2);
+    bool threw = false;
+    try {
+      whole.AppendRow(cells, kPolish);
+    } catch (const std::invalid_argument&) {
+      threw = true;
+      ++dropped;
+    }
+    oneByOne.BeginRow();
+    try {
+      for (std::size_t column = 0; column < cells.size(); ++column) {
+        oneByOne.SetCell(static_cast<int>(column), cells[column], kPolish);
+      }
+      oneByOne.PostRow();
+      ASSERT_FALSE(threw) << "row " << row;
+    } catch (const std::invalid_argument&) {
+      oneByOne.CancelRow();
+      ASSERT_TRUE(threw) << "row " << row;
+    }
+  }
+  EXPECT_GT(dropped, 0);
+  ASSERT_EQ(whole.RowCount(), oneByOne.RowCount());
+  EXPECT_EQ(whole.Codes(4), nullptr) << "the serial numbers must have given up their codes";
+  ASSERT_NE(whole.Codes(3), nullptr);
+  EXPECT_EQ(*whole.Codes(3), *oneByOne.Codes(3));
+  EXPECT_EQ(whole.CodeCount(3), oneByOne.CodeCount(3));
+  for (std::size_t row = 0; row < whole.RowCount(); ++row) {
+    ASSERT_EQ(whole.IntegerAt(row, 0), oneByOne.IntegerAt(row, 0)) << "row " << row;
+    ASSERT_EQ(whole.IntegerAt(row, 1), oneByOne.IntegerAt(row, 1)) << "row " << row;
+    const double mass = whole.DoubleAt(row, 2);
+    ASSERT_TRUE(mass == oneByOne.DoubleAt(row, 2) || (std::isnan(mass) && std::isnan(oneByOne.DoubleAt(row, 2))))
+        << "row " << row;
+    ASSERT_EQ(whole.TextAt(row, 3), oneByOne.TextAt(row, 3)) << "row " << row;
+    ASSERT_EQ(whole.TextAt(row, 4), oneByOne.TextAt(row, 4)) << "row " << row;
+  }
+}
+
+TEST(AppendRowTest, ARowThatCannotBeStoredLeavesNoTrace) {
+  RecordTable table;
+  table.DefineColumns({{"Mass", ColumnType::Double}, {"Name", ColumnType::Text16}});
+  table.AppendRow(std::vector{CellValue::Real(1.5, 1), CellValue::Text("FLOUR")}, kPolish);
+  EXPECT_THROW(table.AppendRow(std::vector{CellValue::Text("heavy"), CellValue::Text("SUGAR")}, kPolish),
+               std::invalid_argument);
+  EXPECT_THROW(table.AppendRow(std::vector{CellValue::Real(1, 0), CellValue::Text("X"), CellValue::Text("Y")}, kPolish),
+               std::out_of_range);
+  table.AppendRow(std::vector{CellValue::Real(2.5, 1)}, kPolish);
+  ASSERT_EQ(table.RowCount(), 2u);
+  EXPECT_EQ(table.TextAt(0, 1), "FLOUR");
+  EXPECT_EQ(table.TextAt(1, 1), "");
+  EXPECT_EQ(table.CodeCount(1), 2u) << "no code for a dropped row's text";
+}
+
 }  // namespace
