@@ -53,6 +53,16 @@ std::vector<SchemaStep> SchemaSteps(SqlDialect dialect) {
   const QString recordColumns = QStringLiteral(
       "id, scale_id, position, import_id, record_number, record_date, record_time, number, user_id, product_id, "
       "net, gross, tare, unit, decimals, stable, conflict");
+  // The SQLite records table from the third step on, after its scale,
+  // position and import.
+  const QString recordFieldsAfterReferences = QStringLiteral(
+      "record_number BIGINT NOT NULL, record_date TEXT NOT NULL, record_time TEXT NOT NULL, "
+      "number INTEGER NOT NULL, user_id TEXT NOT NULL, product_id TEXT NOT NULL, "
+      "net DOUBLE PRECISION NOT NULL, gross DOUBLE PRECISION NOT NULL, "
+      "tare DOUBLE PRECISION NOT NULL, unit INTEGER NOT NULL, decimals INTEGER NOT NULL, "
+      "stable INTEGER NOT NULL, conflict INTEGER NOT NULL, content_digest BLOB NOT NULL, "
+      "link BLOB NOT NULL, PRIMARY KEY (scale_id, position), "
+      "UNIQUE (scale_id, record_number, content_digest)) WITHOUT ROWID");
   // The records' columns from the third step on.
   const QString keptRecordColumns = QStringLiteral(
       "scale_id, position, import_id, record_number, record_date, record_time, number, user_id, product_id, "
@@ -156,14 +166,8 @@ std::vector<SchemaStep> SchemaSteps(SqlDialect dialect) {
                        "records_read BIGINT NOT NULL, records_new BIGINT NOT NULL, "
                        "records_known BIGINT NOT NULL, records_conflicting BIGINT NOT NULL)"),
         QStringLiteral("CREATE TABLE records (scale_id BIGINT NOT NULL REFERENCES scales (id), "
-                       "position BIGINT NOT NULL, import_id BIGINT NOT NULL REFERENCES imports (id), "
-                       "record_number BIGINT NOT NULL, record_date TEXT NOT NULL, record_time TEXT NOT NULL, "
-                       "number INTEGER NOT NULL, user_id TEXT NOT NULL, product_id TEXT NOT NULL, "
-                       "net DOUBLE PRECISION NOT NULL, gross DOUBLE PRECISION NOT NULL, "
-                       "tare DOUBLE PRECISION NOT NULL, unit INTEGER NOT NULL, decimals INTEGER NOT NULL, "
-                       "stable INTEGER NOT NULL, conflict INTEGER NOT NULL, content_digest BLOB NOT NULL, "
-                       "link BLOB NOT NULL, PRIMARY KEY (scale_id, position), "
-                       "UNIQUE (scale_id, record_number, content_digest)) WITHOUT ROWID"),
+                       "position BIGINT NOT NULL, import_id BIGINT NOT NULL REFERENCES imports (id), ") +
+            recordFieldsAfterReferences,
         QStringLiteral("INSERT INTO scales (%1) SELECT %1 FROM scales_v2 ORDER BY id").arg(scaleColumns),
         QStringLiteral("INSERT INTO imports (%1) SELECT %1 FROM imports_v2 ORDER BY id").arg(importColumns),
         QStringLiteral("INSERT INTO records (%1) SELECT %1 FROM records_v2 ORDER BY scale_id, position")
@@ -197,14 +201,8 @@ std::vector<SchemaStep> SchemaSteps(SqlDialect dialect) {
         QStringLiteral(
             "CREATE TABLE records (scale_id BIGINT NOT NULL REFERENCES scales (id) DEFERRABLE INITIALLY DEFERRED, "
             "position BIGINT NOT NULL, "
-            "import_id BIGINT NOT NULL REFERENCES imports (id) DEFERRABLE INITIALLY DEFERRED, "
-            "record_number BIGINT NOT NULL, record_date TEXT NOT NULL, record_time TEXT NOT NULL, "
-            "number INTEGER NOT NULL, user_id TEXT NOT NULL, product_id TEXT NOT NULL, "
-            "net DOUBLE PRECISION NOT NULL, gross DOUBLE PRECISION NOT NULL, "
-            "tare DOUBLE PRECISION NOT NULL, unit INTEGER NOT NULL, decimals INTEGER NOT NULL, "
-            "stable INTEGER NOT NULL, conflict INTEGER NOT NULL, content_digest BLOB NOT NULL, "
-            "link BLOB NOT NULL, PRIMARY KEY (scale_id, position), "
-            "UNIQUE (scale_id, record_number, content_digest)) WITHOUT ROWID"),
+            "import_id BIGINT NOT NULL REFERENCES imports (id) DEFERRABLE INITIALLY DEFERRED, ") +
+            recordFieldsAfterReferences,
         QStringLiteral("INSERT INTO records (%1) SELECT %1 FROM records_v3 ORDER BY scale_id, position")
             .arg(keptRecordColumns),
         QStringLiteral("DROP TABLE records_v3"),
