@@ -45,8 +45,8 @@ void AppendRecordReadingDays(RecordTable& table, const AlibiRecord& record, cons
   const std::array<CellValue, kRecordPositions> cells = {
       CellValue::Integer(record.recordNumber),
       // Day and time as they come: every day read is a valid date, every time one within the day.
-      CellValue::Moment(days.JulianDay(record.date == nullptr ? "" : record.date) * LocalMoment::kMsecsPerDay +
-                        ScaleMsecsOfDay(record.time == nullptr ? "" : record.time)),
+      CellValue::Moment(LocalMoment::FromDayAndMsecs(days.JulianDay(record.date == nullptr ? "" : record.date),
+                                                     ScaleMsecsOfDay(record.time == nullptr ? "" : record.time))),
       CellValue::Text(number),
       CellValue::Text(userId),
       CellValue::Text(productId),

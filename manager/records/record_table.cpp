@@ -11,7 +11,7 @@
 namespace LocalMoment {
 
 std::int64_t FromDateTime(QDate date, QTime time) {
-  return date.toJulianDay() * kMsecsPerDay + time.msecsSinceStartOfDay();
+  return FromDayAndMsecs(date.toJulianDay(), time.msecsSinceStartOfDay());
 }
 
 QDate DateOf(std::int64_t moment) {

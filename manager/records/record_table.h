@@ -29,6 +29,9 @@
 namespace LocalMoment {
 constexpr std::int64_t kMsecsPerDay = 86'400'000;
 std::int64_t FromDateTime(QDate date, QTime time);
+constexpr std::int64_t FromDayAndMsecs(std::int64_t julianDay, int msecsOfDay) {
+  return julianDay * kMsecsPerDay + msecsOfDay;
+}
 QDate DateOf(std::int64_t moment);
 QTime TimeOf(std::int64_t moment);
 }  // namespace LocalMoment
