@@ -66,12 +66,8 @@ struct CompensatedSum {
   double Value() const { return sum + compensation; }
 };
 
-// Two doubles side by side: one instruction works on both where the
-// processor can (GCC's and Clang's vector extension).
-using DoublePair = double __attribute__((vector_size(2 * sizeof(double))));
-
 // Knuth's two-sum: adds value to sum and what the rounding dropped to
-// error, whatever their sizes, without a branch. For one double or several
+// error, whatever their sizes, without a branch. For one double or four
 // side by side; these, here and below, by reference: a call from the AVX2
 // copy of a loop that the compiler did not inline (an unoptimised build)
 // would pass them by value otherwise than the callee takes them.
@@ -83,7 +79,7 @@ void AddTwoSum(Number& sum, Number& error, const Number& value) {
   sum = total;
 }
 
-// The running figures of one lane of masses, or of a pair of lanes.
+// The running figures of one lane of masses, or of four lanes.
 template <class Number>
 struct LaneFigures {
   Number sum;
@@ -103,34 +99,11 @@ struct LaneFigures {
   }
 };
 
-// Four doubles side by side: the two pairs of lanes in one, for a
-// processor that works on four at once; elsewhere the compiler splits
-// every instruction into two on pairs, the same arithmetic either way.
+// Four doubles side by side: one instruction works on all four on a
+// processor that can (GCC's and Clang's vector extension); elsewhere the
+// compiler splits every instruction into two on pairs, the same arithmetic
+// either way.
 using DoubleQuad = double __attribute__((vector_size(4 * sizeof(double))));
-
-LaneFigures<DoubleQuad> JoinLanes(const LaneFigures<DoublePair>& low, const LaneFigures<DoublePair>& high) {
-  LaneFigures<DoubleQuad> lanes{};
-  for (std::size_t at = 0; at < 2; ++at) {
-    lanes.sum[at] = low.sum[at];
-    lanes.sum[at + 2] = high.sum[at];
-    lanes.error[at] = low.error[at];
-    lanes.error[at + 2] = high.error[at];
-    lanes.minimum[at] = low.minimum[at];
-    lanes.minimum[at + 2] = high.minimum[at];
-    lanes.maximum[at] = low.maximum[at];
-    lanes.maximum[at + 2] = high.maximum[at];
-  }
-  return lanes;
-}
-
-std::array<LaneFigures<DoublePair>, 2> SplitLanes(const LaneFigures<DoubleQuad>& lanes) {
-  const auto half = [&](std::size_t at) {
-    const auto pair = [at](const DoubleQuad& quad) { return DoublePair{quad[at], quad[at + 1]}; };
-    return LaneFigures<DoublePair>{pair(lanes.sum),     pair(lanes.error),      pair(lanes.minimum),
-                                   pair(lanes.maximum), pair(lanes.deviations), pair(lanes.squares)};
-  };
-  return {half(0), half(2)};
-}
 
 // Adds count masses (a multiple of four) to the lanes, mass i to lane
 // i % 4, the deviations from pivot.
@@ -151,8 +124,8 @@ ZEFO_ALSO_FOR_AVX2 void AddQuads(LaneFigures<DoubleQuad>& lanes, const double* m
 // squared deviations merge into the running figures by Chan's formula: as
 // sound as a running mean, without a division for every mass.
 //
-// The pass spreads the masses over four lanes, in two pairs, each lane
-// with its own running sums, so that no addition waits for the one before
+// The pass spreads the masses over four lanes, each with its own running
+// sums, so that no addition waits for the one before
 // it. The sum is compensated in every lane (nothing any addition drops is
 // lost) and the lanes are added up once, at the end. The squared
 // deviations are taken around the block's first mass, so that they lose
@@ -167,21 +140,22 @@ class MassAccumulator {
       decimals_ = std::max(decimals_, DecimalsOf(masses[i]));
     }
     const double pivot = masses[0];
-    LaneFigures<DoubleQuad> lanes = JoinLanes(lanes_[0], lanes_[1]);
+    lanes_.deviations = DoubleQuad{};
+    lanes_.squares = DoubleQuad{};
     const std::size_t whole = count / 4 * 4;
-    AddQuads(lanes, masses, whole, pivot);
+    AddQuads(lanes_, masses, whole, pivot);
     // The last few masses one at a time, in the first lane.
-    LaneFigures<double> last{lanes.sum[0], lanes.error[0], lanes.minimum[0], lanes.maximum[0], 0, 0};
+    LaneFigures<double> last{lanes_.sum[0], lanes_.error[0], lanes_.minimum[0], lanes_.maximum[0], 0, 0};
     for (std::size_t i = whole; i < count; ++i) last.Add(masses[i], pivot);
-    lanes.sum[0] = last.sum;
-    lanes.error[0] = last.error;
-    lanes.minimum[0] = last.minimum;
-    lanes.maximum[0] = last.maximum;
-    lanes_ = SplitLanes(lanes);
+    lanes_.sum[0] = last.sum;
+    lanes_.error[0] = last.error;
+    lanes_.minimum[0] = last.minimum;
+    lanes_.maximum[0] = last.maximum;
 
     const double deviation =
-        last.deviations + (lanes.deviations[0] + lanes.deviations[1]) + (lanes.deviations[2] + lanes.deviations[3]);
-    const double square = last.squares + (lanes.squares[0] + lanes.squares[1]) + (lanes.squares[2] + lanes.squares[3]);
+        last.deviations + (lanes_.deviations[0] + lanes_.deviations[1]) + (lanes_.deviations[2] + lanes_.deviations[3]);
+    const double square =
+        last.squares + (lanes_.squares[0] + lanes_.squares[1]) + (lanes_.squares[2] + lanes_.squares[3]);
     const double blockCount = static_cast<double>(count);
     // Around the block's mean: the squares around the pivot less the
     // pivot's distance to that mean.
@@ -193,14 +167,10 @@ class MassAccumulator {
     if (other.count_ == 0) return;
     if (count_ == 0) origin_ = other.origin_;
     Combine(other.count_, other.offsetMean_ + (other.origin_ - origin_), other.squaredDeviations_);
-    for (std::size_t pair = 0; pair < lanes_.size(); ++pair) {
-      LaneFigures<DoublePair>& lanes = lanes_[pair];
-      const LaneFigures<DoublePair>& others = other.lanes_[pair];
-      AddTwoSum(lanes.sum, lanes.error, others.sum);
-      lanes.error += others.error;
-      lanes.minimum = others.minimum < lanes.minimum ? others.minimum : lanes.minimum;
-      lanes.maximum = lanes.maximum < others.maximum ? others.maximum : lanes.maximum;
-    }
+    AddTwoSum(lanes_.sum, lanes_.error, other.lanes_.sum);
+    lanes_.error += other.lanes_.error;
+    lanes_.minimum = other.lanes_.minimum < lanes_.minimum ? other.lanes_.minimum : lanes_.minimum;
+    lanes_.maximum = lanes_.maximum < other.lanes_.maximum ? other.lanes_.maximum : lanes_.maximum;
     decimals_ = std::max(decimals_, other.decimals_);
   }
 
@@ -210,22 +180,16 @@ class MassAccumulator {
     result.decimals = decimals_;
     if (count_ == 0) return result;
     CompensatedSum sum;
-    for (const LaneFigures<DoublePair>& lanes : lanes_) {
-      sum.Add(lanes.sum[0]);
-      sum.Add(lanes.sum[1]);
-    }
-    for (const LaneFigures<DoublePair>& lanes : lanes_) {
-      sum.Add(lanes.error[0]);
-      sum.Add(lanes.error[1]);
-    }
+    for (std::size_t lane = 0; lane < 4; ++lane) sum.Add(lanes_.sum[lane]);
+    for (std::size_t lane = 0; lane < 4; ++lane) sum.Add(lanes_.error[lane]);
     result.sum = sum.Value();
     // The compensated sum keeps what a running mean loses when values cancel.
     result.mean = result.sum / static_cast<double>(count_);
     result.minimum = kInfinity;
     result.maximum = -kInfinity;
-    for (const LaneFigures<DoublePair>& lanes : lanes_) {
-      result.minimum = std::min({result.minimum, lanes.minimum[0], lanes.minimum[1]});
-      result.maximum = std::max({result.maximum, lanes.maximum[0], lanes.maximum[1]});
+    for (std::size_t lane = 0; lane < 4; ++lane) {
+      result.minimum = std::min(result.minimum, lanes_.minimum[lane]);
+      result.maximum = std::max(result.maximum, lanes_.maximum[lane]);
     }
     if (count_ > 1) result.standardDeviation = std::sqrt(squaredDeviations_ / static_cast<double>(count_ - 1));
     return result;
@@ -233,7 +197,8 @@ class MassAccumulator {
 
  private:
   static constexpr double kInfinity = std::numeric_limits<double>::infinity();
-  static constexpr LaneFigures<DoublePair> kNoLanes{{}, {}, {kInfinity, kInfinity}, {-kInfinity, -kInfinity}, {}, {}};
+  static constexpr LaneFigures<DoubleQuad> kNoLanes{
+      {}, {}, {kInfinity, kInfinity, kInfinity, kInfinity}, {-kInfinity, -kInfinity, -kInfinity, -kInfinity}, {}, {}};
 
   // Chan's merge of count, mean (as an offset from origin_) and squared
   // deviations.
@@ -246,7 +211,10 @@ class MassAccumulator {
     count_ += count;
   }
 
-  std::array<LaneFigures<DoublePair>, 2> lanes_{kNoLanes, kNoLanes};
+  // Aligned to the four doubles' size by hand: the type, made for any
+  // x86-64, would align them to 16 bytes only, and the AVX2 copy of the
+  // pass loads them as aligned to 32.
+  alignas(sizeof(DoubleQuad)) LaneFigures<DoubleQuad> lanes_ = kNoLanes;
   std::int64_t count_ = 0;
   double origin_ = 0;
   double offsetMean_ = 0;
