@@ -145,14 +145,7 @@ TEST(MomentTexts, WriteTheDateAndATimeUnlessMidnightWhateverTheOrder) {
 // Times whose pattern gives them a fixed layout are put together from
 // digit pairs, all others made by the pattern: both must write what the
 // pattern writes, at every second of the day, with the date before.
-struct TimePatternCase {
-  const char* name;
-  const char* pattern;
-};
-
-void PrintTo(const TimePatternCase& pattern, std::ostream* out) { *out << pattern.name; }
-
-class MomentTextsOfPattern : public ::testing::TestWithParam<TimePatternCase> {};
+class MomentTextsOfPattern : public ::testing::TestWithParam<PatternCase> {};
 
 TEST_P(MomentTextsOfPattern, WriteWhatThePatternWritesAtEverySecond) {
   CellFormats formats;
@@ -172,7 +165,7 @@ TEST_P(MomentTextsOfPattern, WriteWhatThePatternWritesAtEverySecond) {
   }
 }
 
-const TimePatternCase kTimePatterns[] = {
+const PatternCase kTimePatterns[] = {
     {"HoursMinutesSeconds", "HH:mm:ss"},
     {"TwelveHourLettersWithoutAmPm", "hh.mm.ss"},
     {"SecondsFirstAndQuotedText", "ss 'sec' mm 'min' HH"},
