@@ -1,16 +1,62 @@
 #!/usr/bin/env bash
 # The tool's archive against the virtual scale: a read, then a read after the
 # scale's memory wrapped, keep every record once; an exported CSV passes
-# sha256sum -c; a mass changed by hand in the SQLite file makes verify fail
+# sha256sum -c; a mass changed by hand in the archive makes verify fail
 # naming that record. The archive and the settings live in a temporary folder.
-# Usage: cli_archive_test.sh CLI SIMULATOR
+# Usage: cli_archive_test.sh CLI SIMULATOR [SERVER_HOLDER]
+# With SERVER_HOLDER (the archive tests' postgres_server_holder) the archive
+# is a database of a PostgreSQL server of the test's own, named in the
+# settings as a plant names its archive; else the default SQLite file.
 set -uo pipefail
 cli=$1
 sim=$2
+holder=${3:-}
 source "$(dirname "$0")/virtual_scale_session.sh"
 cd "$work"
 export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
-archive=$work/data/ZEFO/ScaleManager/archive.sqlite
+settings=$work/config/ZEFO/ScaleManager.conf
+
+if [ -n "$holder" ]; then
+  # The holder keeps its server until its input ends: when this script ends,
+  # whichever way.
+  mkfifo server.in
+  "$holder" "$settings" <server.in >server.out 2>server.err &
+  server=$!
+  exec {keep}>server.in
+  for _ in $(seq 1800); do
+    [ "$(wc -l <server.out)" -ge 2 ] && break
+    kill -0 "$server" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ "$(wc -l <server.out)" -lt 2 ]; then
+    wait "$server"
+    if [ $? = 77 ] && [ -z "${ZEFO_REQUIRE_POSTGRES:-}" ]; then
+      echo "PostgreSQL is not installed: skipped"
+      exit 77
+    fi
+    echo "the test's PostgreSQL server did not start: $(cat server.err)" >&2
+    exit 1
+  fi
+  serverFolder=$(sed -n 1p server.out)
+  serverPrograms=$(sed -n 2p server.out)
+fi
+
+# Changes record NUMBER's net mass in the archive, behind the tool's back.
+change_by_hand() {
+  if [ -n "$holder" ]; then
+    setting() { sed -n "s/^$1=//p" "$settings"; }
+    PGPASSWORD=$(head -n 1 "$serverFolder/password") "$serverPrograms/psql" -X -q -v ON_ERROR_STOP=1 \
+      -h "$(setting Host)" -p "$(setting Port)" -U "$(setting User)" -d "$(setting Name)" \
+      -c "UPDATE records SET net = net + 1 WHERE record_number = $1"
+  else
+    python3 - "$work/data/ZEFO/ScaleManager/archive.sqlite" "$1" <<'PY'
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+db.execute("UPDATE records SET net = net + 1 WHERE record_number = ?", (int(sys.argv[2]),))
+db.commit()
+PY
+  fi
+}
 
 # Record lines FIRST..LAST, newest first as the scale lists them; each
 # record's content depends on its number alone, so both memories agree.
@@ -54,12 +100,7 @@ mkdir out
 
 # Verification: intact, then broken by a mass changed by hand.
 "$cli" archive verify >verify.txt || fail "verify of an untouched archive failed: $(cat verify.txt)"
-python3 - "$archive" <<'PY' || fail "could not change the SQLite file"
-import sqlite3, sys
-db = sqlite3.connect(sys.argv[1])
-db.execute("UPDATE records SET net = net + 1 WHERE record_number = 777")
-db.commit()
-PY
+change_by_hand 777 || fail "could not change the archive by hand"
 "$cli" archive verify --scale "$serial" >verify.txt
 [ $? = 1 ] || fail "verify after a hand edit did not fail"
 grep -q ": BROKEN at record 777 of " verify.txt || fail "verify does not name record 777: $(cat verify.txt)"
