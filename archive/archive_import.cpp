@@ -90,11 +90,9 @@ ImportCounts ArchiveRead(ArchiveDatabase& database, const ReadToArchive& read) {
   const qlonglong importId = StartImport(database, scale.id, read);
   const std::vector<Held> held = HeldRecords(read.records, ArchivedKeys(database, scale.id, read.records));
 
-  const std::unique_ptr<RecordWriter> writer = MakeRecordWriter(database);
+  const std::unique_ptr<RecordWriter> writer = MakeRecordWriter(database, {scale.id, importId});
   ImportCounts counts;
   RecordRow row;
-  row.scaleId = scale.id;
-  row.importId = importId;
   QByteArray canonical;
   for (std::size_t i = 0; i < read.records.size(); ++i) {
     if (held[i] == Held::Known) {

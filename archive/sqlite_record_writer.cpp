@@ -38,6 +38,41 @@ int BindDigest(sqlite3_stmt* statement, int place, const Sha256Digest& digest) {
   return sqlite3_bind_blob(statement, place, digest.data(), static_cast<int>(digest.size()), SQLITE_STATIC);
 }
 
+// The values the rows of an import share, their scale and their import,
+// are the statement's first two, bound once for all its rows.
+constexpr int kSharedValues = 2;
+constexpr int kOwnValuesPerRow = kRecordColumnCount - kSharedValues;
+
+// The statement of `rows` records, each row's own values numbered after the
+// shared ones: ("INSERT OR FAIL ... VALUES (?1, ?3, ?2, ?4, ..., ?18), (?1, ?19, ?2, ...)").
+std::string InsertRowsOfOneImportSql(int rows) {
+  std::string sql = "INSERT OR FAIL";
+  sql += kInsertRecordsColumns;
+  int place = kSharedValues;
+  const auto own = [&sql, &place] { sql += ", ?" + std::to_string(++place); };
+  for (int row = 0; row < rows; ++row) {
+    sql += row > 0 ? ", (?1" : "(?1";
+    own();
+    sql += ", ?2";
+    for (int value = 1; value < kOwnValuesPerRow; ++value) own();
+    sql += ')';
+  }
+  return sql;
+}
+
+// SQLite takes the connection's lock in every call; held here around a
+// statement's many calls, each of them takes it again at little cost.
+class HeldConnection {
+ public:
+  explicit HeldConnection(sqlite3* database) : lock_(sqlite3_db_mutex(database)) { sqlite3_mutex_enter(lock_); }
+  ~HeldConnection() { sqlite3_mutex_leave(lock_); }
+  HeldConnection(const HeldConnection&) = delete;
+  HeldConnection& operator=(const HeldConnection&) = delete;
+
+ private:
+  sqlite3_mutex* lock_;
+};
+
 // Older SQLite takes fewer values to a statement.
 int RowsPerStatement(sqlite3* database) {
   return std::clamp(sqlite3_limit(database, SQLITE_LIMIT_VARIABLE_NUMBER, -1) / kRecordColumnCount, 1,
@@ -48,8 +83,9 @@ int RowsPerStatement(sqlite3* database) {
 
 void SqliteRecordWriter::Finalize::operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
 
-SqliteRecordWriter::SqliteRecordWriter(sqlite3* database)
+SqliteRecordWriter::SqliteRecordWriter(sqlite3* database, const RecordImport& import)
     : database_(database),
+      import_(import),
       rowsPerStatement_(static_cast<std::size_t>(RowsPerStatement(database))),
       full_(Prepare(static_cast<int>(rowsPerStatement_))),
       texts_(rowsPerStatement_) {
@@ -60,13 +96,19 @@ SqliteRecordWriter::Statement SqliteRecordWriter::Prepare(int rows) const {
   // A refused row stops the statement where it is instead of undoing its
   // earlier rows: the import then rolls back as a whole anyway, and SQLite
   // keeps no undo record of the pages each statement touches.
-  const std::string sql = InsertRecordsSql(rows, "INSERT OR FAIL");
+  const std::string sql = InsertRowsOfOneImportSql(rows);
   sqlite3_stmt* statement = nullptr;
   if (sqlite3_prepare_v2(database_, sql.c_str(), static_cast<int>(sql.size() + 1), &statement, nullptr) != SQLITE_OK) {
     sqlite3_finalize(statement);
     Fail("refused the statement that stores records");
   }
-  return Statement(statement);
+  Statement prepared(statement);
+  // Bound values stay from one use of a statement to the next.
+  if (sqlite3_bind_int64(statement, 1, import_.scaleId) != SQLITE_OK ||
+      sqlite3_bind_int64(statement, 2, import_.importId) != SQLITE_OK) {
+    Fail("refused the import's scale or number");
+  }
+  return prepared;
 }
 
 void SqliteRecordWriter::Add(const RecordRow& row) {
@@ -81,15 +123,14 @@ void SqliteRecordWriter::Finish() {
 }
 
 void SqliteRecordWriter::Insert(sqlite3_stmt* statement) {
-  int place = 0;
+  const HeldConnection held(database_);
+  int place = kSharedValues;
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     const RecordRow& row = rows_[i];
     const ArchiveRecord& record = *row.record;
     std::array<std::string, 4>& texts = texts_[i];
     const int results[] = {
-        sqlite3_bind_int64(statement, ++place, row.scaleId),
         sqlite3_bind_int64(statement, ++place, row.position),
-        sqlite3_bind_int64(statement, ++place, row.importId),
         sqlite3_bind_int64(statement, ++place, record.recordNumber),
         BindText(statement, ++place, texts[0], record.date),
         BindText(statement, ++place, texts[1], record.time),
@@ -106,7 +147,7 @@ void SqliteRecordWriter::Insert(sqlite3_stmt* statement) {
         BindDigest(statement, ++place, row.contentDigest),
         BindDigest(statement, ++place, row.link),
     };
-    static_assert(sizeof results / sizeof results[0] == kRecordColumnCount);
+    static_assert(sizeof results / sizeof results[0] == kOwnValuesPerRow);
     for (const int result : results) {
       if (result != SQLITE_OK) Fail("refused a record's value");
     }
