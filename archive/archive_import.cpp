@@ -93,14 +93,14 @@ ImportCounts ArchiveRead(ArchiveDatabase& database, const ReadToArchive& read) {
   const std::unique_ptr<RecordWriter> writer = MakeRecordWriter(database, {scale.id, importId});
   ImportCounts counts;
   RecordRow row;
-  QByteArray canonical;
+  CanonicalTextWriter canonicalTexts;
   for (std::size_t i = 0; i < read.records.size(); ++i) {
     if (held[i] == Held::Known) {
       ++counts.known;
       continue;
     }
     const ArchiveRecord& record = read.records[i];
-    CanonicalTextInto(canonical, record);
+    const QByteArray& canonical = canonicalTexts.TextOf(record);
     row.conflict = held[i] == Held::Conflict;
     scale.lastLink = NextLink(scale.lastLink, canonical);
     row.position = ++scale.recordCount;
