@@ -39,22 +39,23 @@ int BindDigest(sqlite3_stmt* statement, int place, const Sha256Digest& digest) {
 }
 
 // The values the rows of an import share, their scale and their import,
-// are the statement's first two, bound once for all its rows.
+// are named, the same two values in every row, bound once for all rows.
+// Named rather than numbered: SQLite looks each numbered value up in a list
+// of all of them, which made preparing a statement of 256 rows 20 times
+// slower. Being first in the first row, they are values 1 and 2, and each
+// row's own values follow in order.
 constexpr int kSharedValues = 2;
 constexpr int kOwnValuesPerRow = kRecordColumnCount - kSharedValues;
 
-// The statement of `rows` records, each row's own values numbered after the
-// shared ones: ("INSERT OR FAIL ... VALUES (?1, ?3, ?2, ?4, ..., ?18), (?1, ?19, ?2, ...)").
+// ("INSERT OR FAIL INTO records (scale_id, import_id, position, ...)
+// VALUES (:scale, :import, ?, ...), (:scale, :import, ?, ...)").
 std::string InsertRowsOfOneImportSql(int rows) {
-  std::string sql = "INSERT OR FAIL";
-  sql += kInsertRecordsColumns;
-  int place = kSharedValues;
-  const auto own = [&sql, &place] { sql += ", ?" + std::to_string(++place); };
+  std::string sql = "INSERT OR FAIL INTO records (scale_id, import_id, position, ";
+  sql += kRecordFieldColumns;
+  sql += ") VALUES ";
   for (int row = 0; row < rows; ++row) {
-    sql += row > 0 ? ", (?1" : "(?1";
-    own();
-    sql += ", ?2";
-    for (int value = 1; value < kOwnValuesPerRow; ++value) own();
+    sql += row > 0 ? ", (:scale, :import" : "(:scale, :import";
+    for (int value = 0; value < kOwnValuesPerRow; ++value) sql += ", ?";
     sql += ')';
   }
   return sql;
@@ -104,7 +105,9 @@ SqliteRecordWriter::Statement SqliteRecordWriter::Prepare(int rows) const {
   }
   Statement prepared(statement);
   // Bound values stay from one use of a statement to the next.
-  if (sqlite3_bind_int64(statement, 1, import_.scaleId) != SQLITE_OK ||
+  if (sqlite3_bind_parameter_index(statement, ":scale") != 1 ||
+      sqlite3_bind_parameter_index(statement, ":import") != 2 ||
+      sqlite3_bind_int64(statement, 1, import_.scaleId) != SQLITE_OK ||
       sqlite3_bind_int64(statement, 2, import_.importId) != SQLITE_OK) {
     Fail("refused the import's scale or number");
   }
