@@ -42,20 +42,22 @@ int BindDigest(sqlite3_stmt* statement, int place, const Sha256Digest& digest) {
 // are named, the same two values in every row, bound once for all rows.
 // Named rather than numbered: SQLite looks each numbered value up in a list
 // of all of them, which made preparing a statement of 256 rows 20 times
-// slower. Being first in the first row, they are values 1 and 2, and each
-// row's own values follow in order.
-constexpr int kSharedValues = 2;
-constexpr int kOwnValuesPerRow = kRecordColumnCount - kSharedValues;
+// slower. In the table's own column order: another order costs a copy of
+// every row's values. The first row numbers them 1 and 3; the rows' own
+// values take the other numbers in order.
+constexpr int kScalePlace = 1;
+constexpr int kImportPlace = 3;
+constexpr int kOwnValuesPerRow = kRecordColumnCount - 2;
 
-// ("INSERT OR FAIL INTO records (scale_id, import_id, position, ...)
-// VALUES (:scale, :import, ?, ...), (:scale, :import, ?, ...)").
+// ("INSERT OR FAIL INTO records (scale_id, position, import_id, ...)
+// VALUES (:scale, ?, :import, ?, ...), (:scale, ?, :import, ?, ...)").
 std::string InsertRowsOfOneImportSql(int rows) {
-  std::string sql = "INSERT OR FAIL INTO records (scale_id, import_id, position, ";
+  std::string sql = "INSERT OR FAIL INTO records (scale_id, position, import_id, ";
   sql += kRecordFieldColumns;
   sql += ") VALUES ";
   for (int row = 0; row < rows; ++row) {
-    sql += row > 0 ? ", (:scale, :import" : "(:scale, :import";
-    for (int value = 0; value < kOwnValuesPerRow; ++value) sql += ", ?";
+    sql += row > 0 ? ", (:scale, ?, :import" : "(:scale, ?, :import";
+    for (int value = 1; value < kOwnValuesPerRow; ++value) sql += ", ?";
     sql += ')';
   }
   return sql;
@@ -105,10 +107,10 @@ SqliteRecordWriter::Statement SqliteRecordWriter::Prepare(int rows) const {
   }
   Statement prepared(statement);
   // Bound values stay from one use of a statement to the next.
-  if (sqlite3_bind_parameter_index(statement, ":scale") != 1 ||
-      sqlite3_bind_parameter_index(statement, ":import") != 2 ||
-      sqlite3_bind_int64(statement, 1, import_.scaleId) != SQLITE_OK ||
-      sqlite3_bind_int64(statement, 2, import_.importId) != SQLITE_OK) {
+  if (sqlite3_bind_parameter_index(statement, ":scale") != kScalePlace ||
+      sqlite3_bind_parameter_index(statement, ":import") != kImportPlace ||
+      sqlite3_bind_int64(statement, kScalePlace, import_.scaleId) != SQLITE_OK ||
+      sqlite3_bind_int64(statement, kImportPlace, import_.importId) != SQLITE_OK) {
     Fail("refused the import's scale or number");
   }
   return prepared;
@@ -127,28 +129,33 @@ void SqliteRecordWriter::Finish() {
 
 void SqliteRecordWriter::Insert(sqlite3_stmt* statement) {
   const HeldConnection held(database_);
-  int place = kSharedValues;
+  int place = 0;
+  const auto next = [&place] {
+    ++place;
+    while (place == kScalePlace || place == kImportPlace) ++place;
+    return place;
+  };
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     const RecordRow& row = rows_[i];
     const ArchiveRecord& record = *row.record;
     std::array<std::string, 4>& texts = texts_[i];
     const int results[] = {
-        sqlite3_bind_int64(statement, ++place, row.position),
-        sqlite3_bind_int64(statement, ++place, record.recordNumber),
-        BindText(statement, ++place, texts[0], record.date),
-        BindText(statement, ++place, texts[1], record.time),
-        sqlite3_bind_int(statement, ++place, record.number),
-        BindText(statement, ++place, texts[2], record.userId),
-        BindText(statement, ++place, texts[3], record.productId),
-        sqlite3_bind_double(statement, ++place, record.net),
-        sqlite3_bind_double(statement, ++place, record.gross),
-        sqlite3_bind_double(statement, ++place, record.tare),
-        sqlite3_bind_int(statement, ++place, record.unit),
-        sqlite3_bind_int(statement, ++place, record.decimals),
-        sqlite3_bind_int(statement, ++place, record.stable ? 1 : 0),
-        sqlite3_bind_int(statement, ++place, row.conflict ? 1 : 0),
-        BindDigest(statement, ++place, row.contentDigest),
-        BindDigest(statement, ++place, row.link),
+        sqlite3_bind_int64(statement, next(), row.position),
+        sqlite3_bind_int64(statement, next(), record.recordNumber),
+        BindText(statement, next(), texts[0], record.date),
+        BindText(statement, next(), texts[1], record.time),
+        sqlite3_bind_int(statement, next(), record.number),
+        BindText(statement, next(), texts[2], record.userId),
+        BindText(statement, next(), texts[3], record.productId),
+        sqlite3_bind_double(statement, next(), record.net),
+        sqlite3_bind_double(statement, next(), record.gross),
+        sqlite3_bind_double(statement, next(), record.tare),
+        sqlite3_bind_int(statement, next(), record.unit),
+        sqlite3_bind_int(statement, next(), record.decimals),
+        sqlite3_bind_int(statement, next(), record.stable ? 1 : 0),
+        sqlite3_bind_int(statement, next(), row.conflict ? 1 : 0),
+        BindDigest(statement, next(), row.contentDigest),
+        BindDigest(statement, next(), row.link),
     };
     static_assert(sizeof results / sizeof results[0] == kOwnValuesPerRow);
     for (const int result : results) {
