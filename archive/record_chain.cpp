@@ -12,19 +12,23 @@ constexpr qsizetype kMostBytesPerUnit = 3;
 constexpr qsizetype kMostNumberBytes = 32;
 
 // Writes the text's UTF-8, escaped, at `out`; returns the end. Most texts are
-// ASCII: their bytes are taken straight from the UTF-16 without a converted
-// copy.
+// ASCII: their bytes are taken straight from the UTF-16 in one pass, without
+// a converted copy; a text that turns out not to be is written again from
+// its start through its UTF-8.
 char* PutEscaped(char* out, QStringView text) {
   const auto put = [&out](char c) {
     if (c == '\\' || c == '|') *out++ = '\\';
     *out++ = c;
   };
-  const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
-  if (ascii) {
-    for (const QChar c : text) put(static_cast<char>(c.unicode()));
-    return out;
+  char* const start = out;
+  for (const QChar c : text) {
+    if (c.unicode() >= 0x80) {
+      out = start;
+      for (const char byte : text.toUtf8()) put(byte);
+      return out;
+    }
+    put(static_cast<char>(c.unicode()));
   }
-  for (const char c : text.toUtf8()) put(c);
   return out;
 }
 

@@ -52,6 +52,10 @@ std::vector<CanonicalCase> CanonicalCases() {
   cases.push_back(
       {"non_ascii_as_utf8", polish,
        "42|2024-06-28|10:00:01|7|\xc5\x81\xc3\xb3\x64\xc5\xba|m\xc4\x85ka\\|\xc5\xbcytnia|24.75|25|0.25|4|2|1"});
+  ArchiveRecord escapedThenPolish = PlainRecord();
+  escapedThenPolish.userId = QStringLiteral("a|\\ż");
+  cases.push_back({"escaped_before_non_ascii", escapedThenPolish,
+                   "42|2024-06-28|10:00:01|7|a\\|\\\\\xc5\xbc|FLOUR25|24.75|25|0.25|4|2|1"});
   ArchiveRecord empty = PlainRecord();
   empty.date = QString();
   empty.time = QStringLiteral("");
