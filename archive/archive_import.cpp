@@ -90,19 +90,17 @@ ImportCounts ArchiveRead(ArchiveDatabase& database, const ReadToArchive& read) {
   const qlonglong importId = StartImport(database, scale.id, read);
   const std::vector<Held> held = HeldRecords(read.records, ArchivedKeys(database, scale.id, read.records));
 
-  const std::unique_ptr<RecordWriter> writer = MakeRecordWriter(database);
+  const std::unique_ptr<RecordWriter> writer = MakeRecordWriter(database, {scale.id, importId});
   ImportCounts counts;
   RecordRow row;
-  row.scaleId = scale.id;
-  row.importId = importId;
-  QByteArray canonical;
+  CanonicalTextWriter canonicalTexts;
   for (std::size_t i = 0; i < read.records.size(); ++i) {
     if (held[i] == Held::Known) {
       ++counts.known;
       continue;
     }
     const ArchiveRecord& record = read.records[i];
-    CanonicalTextInto(canonical, record);
+    const QByteArray& canonical = canonicalTexts.TextOf(record);
     row.conflict = held[i] == Held::Conflict;
     scale.lastLink = NextLink(scale.lastLink, canonical);
     row.position = ++scale.recordCount;

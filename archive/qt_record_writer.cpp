@@ -8,20 +8,18 @@ namespace {
 // Qt binds a null text as SQL NULL; an empty field of a record is a text.
 QString Bound(const QString& text) { return text.isNull() ? QStringLiteral("") : text; }
 
-QString InsertStatement(qsizetype rows) {
-  return QString::fromStdString(InsertRecordsSql(static_cast<int>(rows), "INSERT"));
-}
+QString InsertStatement(qsizetype rows) { return QString::fromStdString(InsertRecordsSql(static_cast<int>(rows))); }
 
 }  // namespace
 
-QtRecordWriter::QtRecordWriter(ArchiveDatabase& database)
-    : database_(database), full_(database.Prepare(InsertStatement(kRecordRowsPerStatement))) {
+QtRecordWriter::QtRecordWriter(ArchiveDatabase& database, const RecordImport& import)
+    : database_(database), import_(import), full_(database.Prepare(InsertStatement(kRecordRowsPerStatement))) {
   values_.reserve(kRecordColumnCount * kRecordRowsPerStatement);
 }
 
 void QtRecordWriter::Add(const RecordRow& row) {
   const ArchiveRecord& record = *row.record;
-  values_.append({row.scaleId, row.position, row.importId, static_cast<qlonglong>(record.recordNumber),
+  values_.append({import_.scaleId, row.position, import_.importId, static_cast<qlonglong>(record.recordNumber),
                   Bound(record.date), Bound(record.time), record.number, Bound(record.userId), Bound(record.productId),
                   static_cast<double>(record.net), static_cast<double>(record.gross), static_cast<double>(record.tare),
                   record.unit, static_cast<int>(record.decimals), record.stable ? 1 : 0, row.conflict ? 1 : 0,

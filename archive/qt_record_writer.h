@@ -10,7 +10,7 @@
 // most of an import's time on a database across the network.
 class QtRecordWriter final : public RecordWriter {
  public:
-  explicit QtRecordWriter(ArchiveDatabase& database);
+  QtRecordWriter(ArchiveDatabase& database, const RecordImport& import);
   void Add(const RecordRow& row) override;
   void Finish() override;
 
@@ -18,6 +18,7 @@ class QtRecordWriter final : public RecordWriter {
   void Insert(QSqlQuery& statement);
 
   ArchiveDatabase& database_;
+  RecordImport import_;
   QSqlQuery full_;
   QVariantList values_;
 };

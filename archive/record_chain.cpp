@@ -1,6 +1,7 @@
 #include "record_chain.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 
 namespace {
@@ -11,19 +12,23 @@ constexpr qsizetype kMostBytesPerUnit = 3;
 constexpr qsizetype kMostNumberBytes = 32;
 
 // Writes the text's UTF-8, escaped, at `out`; returns the end. Most texts are
-// ASCII: their bytes are taken straight from the UTF-16 without a converted
-// copy.
+// ASCII: their bytes are taken straight from the UTF-16 in one pass, without
+// a converted copy; a text that turns out not to be is written again from
+// its start through its UTF-8.
 char* PutEscaped(char* out, QStringView text) {
   const auto put = [&out](char c) {
     if (c == '\\' || c == '|') *out++ = '\\';
     *out++ = c;
   };
-  const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
-  if (ascii) {
-    for (const QChar c : text) put(static_cast<char>(c.unicode()));
-    return out;
+  char* const start = out;
+  for (const QChar c : text) {
+    if (c.unicode() >= 0x80) {
+      out = start;
+      for (const char byte : text.toUtf8()) put(byte);
+      return out;
+    }
+    put(static_cast<char>(c.unicode()));
   }
-  for (const char c : text.toUtf8()) put(c);
   return out;
 }
 
@@ -32,21 +37,25 @@ char* PutNumber(char* out, Number value) {
   return std::to_chars(out, out + kMostNumberBytes, value).ptr;
 }
 
-void AppendEscaped(QByteArray& out, QStringView text) {
-  const qsizetype start = out.size();
-  out.resize(start + kMostBytesPerUnit * text.size());
-  out.resize(PutEscaped(out.data() + start, text) - out.constData());
+using MassDigits = CanonicalTextWriter::MassDigits;
+static_assert(std::tuple_size_v<decltype(MassDigits::digits)> >= kMostNumberBytes);
+
+// The mass's digits, from those of the same float before when there are.
+char* PutMass(char* out, float mass, std::optional<MassDigits>* last) {
+  if (last == nullptr) return PutNumber(out, mass);
+  const auto bits = std::bit_cast<std::uint32_t>(mass);
+  if (!last->has_value() || (*last)->bits != bits) {
+    MassDigits& digits = last->emplace();
+    digits.bits = bits;
+    digits.size = static_cast<std::uint8_t>(PutNumber(digits.digits.data(), mass) - digits.digits.data());
+  }
+  return std::copy_n((*last)->digits.data(), (*last)->size, out);
 }
 
-}  // namespace
-
-QByteArray CanonicalText(const ArchiveRecord& record) {
-  QByteArray out;
-  CanonicalTextInto(out, record);
-  return out;
-}
-
-void CanonicalTextInto(QByteArray& out, const ArchiveRecord& record) {
+// Writes the record's text into `out`, replacing what it held, with the
+// masses' digits from `lastMasses` where one is given.
+void CanonicalTextInto(QByteArray& out, const ArchiveRecord& record,
+                       std::array<std::optional<MassDigits>, 3>* lastMasses) {
   // Written through a pointer into room for the longest text, then cut to
   // its length: the buffer's memory is kept for the next record.
   constexpr qsizetype kNumbers = 8;
@@ -66,9 +75,10 @@ void CanonicalTextInto(QByteArray& out, const ArchiveRecord& record) {
   end = PutEscaped(end, record.userId);
   *end++ = '|';
   end = PutEscaped(end, record.productId);
-  for (const float mass : {record.net, record.gross, record.tare}) {
+  const float masses[] = {record.net, record.gross, record.tare};
+  for (std::size_t i = 0; i < std::size(masses); ++i) {
     *end++ = '|';
-    end = PutNumber(end, mass);
+    end = PutMass(end, masses[i], lastMasses == nullptr ? nullptr : &(*lastMasses)[i]);
   }
   *end++ = '|';
   end = PutNumber(end, record.unit);
@@ -77,6 +87,25 @@ void CanonicalTextInto(QByteArray& out, const ArchiveRecord& record) {
   *end++ = '|';
   *end++ = record.stable ? '1' : '0';
   out.resize(end - out.constData());
+}
+
+void AppendEscaped(QByteArray& out, QStringView text) {
+  const qsizetype start = out.size();
+  out.resize(start + kMostBytesPerUnit * text.size());
+  out.resize(PutEscaped(out.data() + start, text) - out.constData());
+}
+
+}  // namespace
+
+QByteArray CanonicalText(const ArchiveRecord& record) {
+  QByteArray out;
+  CanonicalTextInto(out, record, nullptr);
+  return out;
+}
+
+const QByteArray& CanonicalTextWriter::TextOf(const ArchiveRecord& record) {
+  CanonicalTextInto(text_, record, &lastMasses_);
+  return text_;
 }
 
 Sha256Digest ChainStart(const ScaleIdentity& scale) {

@@ -2,6 +2,9 @@
 #define ZEFO_ARCHIVE_RECORD_CHAIN_H
 
 #include <QByteArray>
+#include <array>
+#include <cstdint>
+#include <optional>
 
 #include "archive_record.h"
 #include "sha256.h"
@@ -15,9 +18,28 @@
 // escaped so that no two records share a text; masses in the shortest form
 // that reads back as the same float.
 QByteArray CanonicalText(const ArchiveRecord& record);
-// The same into `out`, replacing what it held: a loop over many records
-// reuses one buffer.
-void CanonicalTextInto(QByteArray& out, const ArchiveRecord& record);
+
+// The canonical texts of many records one after another, in one buffer, the
+// digits of each mass kept for the next record: a tare, and often a gross,
+// repeats from one weighing to the next, and its digits cost more than
+// their copy.
+class CanonicalTextWriter {
+ public:
+  // The record's text, valid until the next call.
+  const QByteArray& TextOf(const ArchiveRecord& record);
+
+  // A mass's shortest digits, and the float's bits they were written for.
+  struct MassDigits {
+    std::uint32_t bits = 0;
+    std::uint8_t size = 0;
+    std::array<char, 32> digits{};
+  };
+
+ private:
+  QByteArray text_;
+  // Net, gross and tare of the last record; none written yet.
+  std::array<std::optional<MassDigits>, 3> lastMasses_;
+};
 
 // The link before a scale's first record: the scale's identity hashed, so
 // that records moved to another scale break the chain too.

@@ -3,10 +3,11 @@
 
 #include <string>
 
-// The records table's columns in the order both writers bind them.
-inline constexpr const char* kInsertRecordsColumns =
-    " INTO records (scale_id, position, import_id, record_number, record_date, record_time, number, "
-    "user_id, product_id, net, gross, tare, unit, decimals, stable, conflict, content_digest, link) VALUES ";
+// The records table's columns after the scale, the position and the import,
+// in the order the writers bind them.
+inline constexpr const char* kRecordFieldColumns =
+    "record_number, record_date, record_time, number, user_id, product_id, net, gross, tare, unit, decimals, "
+    "stable, conflict, content_digest, link";
 inline constexpr const char* kRecordValuesPlaces = "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 inline constexpr int kRecordColumnCount = 18;
 
@@ -16,11 +17,12 @@ inline constexpr int kRecordColumnCount = 18;
 // PostgreSQL's limit and that of SQLite since 3.32.
 inline constexpr int kRecordRowsPerStatement = 256;
 
-// The statement that inserts `rows` records, `insert` its first words
-// ("INSERT", or SQLite's "INSERT OR FAIL").
-inline std::string InsertRecordsSql(int rows, const char* insert) {
-  std::string sql = insert;
-  sql += kInsertRecordsColumns;
+// The statement that inserts `rows` records, every value of every row its
+// own.
+inline std::string InsertRecordsSql(int rows) {
+  std::string sql = "INSERT INTO records (scale_id, position, import_id, ";
+  sql += kRecordFieldColumns;
+  sql += ") VALUES ";
   for (int row = 0; row < rows; ++row) {
     if (row > 0) sql += ", ";
     sql += kRecordValuesPlaces;

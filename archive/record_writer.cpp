@@ -4,7 +4,7 @@
 #include "qt_record_writer.h"
 #include "sqlite_record_writer.h"
 
-std::unique_ptr<RecordWriter> MakeRecordWriter(ArchiveDatabase& database) {
-  if (sqlite3* handle = database.SqliteHandle()) return std::make_unique<SqliteRecordWriter>(handle);
-  return std::make_unique<QtRecordWriter>(database);
+std::unique_ptr<RecordWriter> MakeRecordWriter(ArchiveDatabase& database, const RecordImport& import) {
+  if (sqlite3* handle = database.SqliteHandle()) return std::make_unique<SqliteRecordWriter>(handle, import);
+  return std::make_unique<QtRecordWriter>(database, import);
 }

@@ -9,11 +9,15 @@
 
 class ArchiveDatabase;
 
+// The import whose new records a writer stores, all of one scale.
+struct RecordImport {
+  qlonglong scaleId = 0;
+  qlonglong importId = 0;
+};
+
 // One row of the records table, as an import stores it.
 struct RecordRow {
-  qlonglong scaleId = 0;
   qlonglong position = 0;
-  qlonglong importId = 0;
   const ArchiveRecord* record = nullptr;
   bool conflict = false;
   Sha256Digest contentDigest{};
@@ -34,6 +38,6 @@ class RecordWriter {
 // SQLite through its own interface, where a million rows through Qt's value
 // binding cost several times what SQLite itself needs; PostgreSQL through
 // Qt SQL, several rows to a statement.
-std::unique_ptr<RecordWriter> MakeRecordWriter(ArchiveDatabase& database);
+std::unique_ptr<RecordWriter> MakeRecordWriter(ArchiveDatabase& database, const RecordImport& import);
 
 #endif

@@ -1,22 +1,15 @@
 #include "sha256.h"
 
-#include <openssl/evp.h>
+// OpenSSL's own SHA-256 functions rather than its EVP layer: they run the
+// same vector code, without the EVP layer's start and end for every digest,
+// a fifth of the time of the chain's short texts. OpenSSL 3 marks them as
+// old but keeps them.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/sha.h>
 
 #include <algorithm>
 
 #include "archive_settings.h"
-
-namespace {
-
-// The algorithm looked up once: fetching it for every digest would cost as
-// much as the digest of a short text.
-const EVP_MD* Algorithm() {
-  static EVP_MD* const algorithm = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-  if (algorithm == nullptr) throw ArchiveError("OpenSSL offers no SHA-256");
-  return algorithm;
-}
-
-}  // namespace
 
 Sha256Hex HexDigitsOf(const Sha256Digest& digest) {
   // Both digits of a byte in one look-up: the chain takes the hex digits of
@@ -49,37 +42,44 @@ QByteArray BytesOf(const Sha256Digest& digest) {
 }
 
 struct Sha256::Context {
-  struct Free {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-  };
-  std::unique_ptr<EVP_MD_CTX, Free> evp{EVP_MD_CTX_new()};
+  SHA256_CTX state;
 };
 
-Sha256::Sha256() : context_(std::make_unique<Context>()) {
-  if (!context_->evp || EVP_DigestInit_ex2(context_->evp.get(), Algorithm(), nullptr) != 1) {
-    throw ArchiveError("OpenSSL cannot start a SHA-256");
+namespace {
+
+void StartDigest(SHA256_CTX& state) {
+  if (SHA256_Init(&state) != 1) throw ArchiveError("OpenSSL cannot start a SHA-256");
+}
+
+void AddToDigest(SHA256_CTX& state, QByteArrayView bytes) {
+  if (SHA256_Update(&state, bytes.data(), static_cast<std::size_t>(bytes.size())) != 1) {
+    throw ArchiveError("OpenSSL failed a SHA-256");
   }
 }
+
+Sha256Digest FinishDigest(SHA256_CTX& state) {
+  Sha256Digest digest{};
+  if (SHA256_Final(digest.data(), &state) != 1) throw ArchiveError("OpenSSL failed a SHA-256");
+  return digest;
+}
+
+}  // namespace
+
+Sha256::Sha256() : context_(std::make_unique<Context>()) { StartDigest(context_->state); }
 
 Sha256::~Sha256() = default;
 
-void Sha256::Add(QByteArrayView bytes) {
-  if (EVP_DigestUpdate(context_->evp.get(), bytes.data(), static_cast<std::size_t>(bytes.size())) != 1) {
-    throw ArchiveError("OpenSSL failed a SHA-256");
-  }
-}
+void Sha256::Add(QByteArrayView bytes) { AddToDigest(context_->state, bytes); }
 
 Sha256Digest Sha256::Finish() {
-  Sha256Digest digest{};
-  if (EVP_DigestFinal_ex(context_->evp.get(), digest.data(), nullptr) != 1 ||
-      EVP_DigestInit_ex2(context_->evp.get(), Algorithm(), nullptr) != 1) {
-    throw ArchiveError("OpenSSL failed a SHA-256");
-  }
+  const Sha256Digest digest = FinishDigest(context_->state);
+  StartDigest(context_->state);
   return digest;
 }
 
 Sha256Digest Sha256Of(std::initializer_list<QByteArrayView> parts) {
-  thread_local Sha256 hash;
-  for (const QByteArrayView part : parts) hash.Add(part);
-  return hash.Finish();
+  SHA256_CTX state;
+  StartDigest(state);
+  for (const QByteArrayView part : parts) AddToDigest(state, part);
+  return FinishDigest(state);
 }

@@ -40,7 +40,7 @@ class Sha256 {
   std::unique_ptr<Context> context_;
 };
 
-// The digest of the parts one after another, on this thread's Sha256.
+// The digest of the parts one after another.
 Sha256Digest Sha256Of(std::initializer_list<QByteArrayView> parts);
 
 #endif

@@ -15,7 +15,7 @@ struct sqlite3_stmt;
 // to a prepared statement, their values bound in place.
 class SqliteRecordWriter final : public RecordWriter {
  public:
-  explicit SqliteRecordWriter(sqlite3* database);
+  SqliteRecordWriter(sqlite3* database, const RecordImport& import);
 
   void Add(const RecordRow& row) override;
   void Finish() override;
@@ -26,12 +26,14 @@ class SqliteRecordWriter final : public RecordWriter {
   };
   using Statement = std::unique_ptr<sqlite3_stmt, Finalize>;
 
+  // A statement of `rows` records, the import's scale and import bound.
   Statement Prepare(int rows) const;
   // Stores the rows kept, through a statement of as many rows.
   void Insert(sqlite3_stmt* statement);
   [[noreturn]] void Fail(const char* what) const;
 
   sqlite3* database_;
+  RecordImport import_;
   std::size_t rowsPerStatement_;
   Statement full_;
   std::vector<RecordRow> rows_;

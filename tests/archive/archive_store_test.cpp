@@ -6,6 +6,8 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <tuple>
+#include <vector>
 
 #include "archive_backends.h"
 #include "archive_database.h"
@@ -115,6 +117,28 @@ TEST_P(ArchiveStoreTest, ScalesOfOtherTypeOrSerialNumberAreKeptApart) {
   EXPECT_EQ(ArchivedScales(database).size(), 3u);
   EXPECT_EQ(ScalesWithSerial(database, kScale.serialNumber).size(), 2u);
   EXPECT_EQ(ScalesWithSerial(database, otherSerial.serialNumber).size(), 1u);
+}
+
+// Every record row names the scale and the import that stored it, also
+// across statements of many rows and imports of several scales.
+TEST_P(ArchiveStoreTest, RecordsNameTheirScaleAndImport) {
+  ArchiveDatabase database(settings_);
+  const ScaleIdentity other{kScale.type, kScale.serialNumber + 1};
+  ArchiveRead(database, ReadOf(kScale, RecordsNumbered(1, 300)));
+  ArchiveRead(database, ReadOf(other, RecordsNumbered(1, 10)));
+  ArchiveRead(database, ReadOf(kScale, RecordsNumbered(1, 600)));
+
+  QSqlQuery query = database.Prepare(QStringLiteral(
+      "SELECT s.serial_number, i.records_new, COUNT(*) FROM records r JOIN imports i ON i.id = r.import_id "
+      "JOIN scales s ON s.id = r.scale_id AND s.id = i.scale_id GROUP BY s.serial_number, i.id, i.records_new "
+      "ORDER BY i.id"));
+  ArchiveDatabase::Run(query);
+  std::vector<std::tuple<qlonglong, qlonglong, qlonglong>> rows;
+  while (query.next())
+    rows.emplace_back(query.value(0).toLongLong(), query.value(1).toLongLong(), query.value(2).toLongLong());
+  const qlonglong serial = kScale.serialNumber;
+  EXPECT_EQ(rows, (std::vector<std::tuple<qlonglong, qlonglong, qlonglong>>{
+                      {serial, 300, 300}, {serial + 1, 10, 10}, {serial, 300, 300}}));
 }
 
 TEST_P(ArchiveStoreTest, ArchiveKeepsItsRecordsWhenOpenedAgain) {

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -48,6 +52,10 @@ std::vector<CanonicalCase> CanonicalCases() {
   cases.push_back(
       {"non_ascii_as_utf8", polish,
        "42|2024-06-28|10:00:01|7|\xc5\x81\xc3\xb3\x64\xc5\xba|m\xc4\x85ka\\|\xc5\xbcytnia|24.75|25|0.25|4|2|1"});
+  ArchiveRecord escapedThenPolish = PlainRecord();
+  escapedThenPolish.userId = QStringLiteral("a|\\ż");
+  cases.push_back({"escaped_before_non_ascii", escapedThenPolish,
+                   "42|2024-06-28|10:00:01|7|a\\|\\\\\xc5\xbc|FLOUR25|24.75|25|0.25|4|2|1"});
   ArchiveRecord empty = PlainRecord();
   empty.date = QString();
   empty.time = QStringLiteral("");
@@ -72,20 +80,40 @@ class CanonicalTextTest : public ::testing::TestWithParam<CanonicalCase> {};
 TEST_P(CanonicalTextTest, IsTheArchivedText) { EXPECT_EQ(CanonicalText(GetParam().record), GetParam().canonical); }
 
 // An import writes every record's text into one buffer: nothing of a longer
-// text before may stay behind.
-TEST_P(CanonicalTextTest, IsTheArchivedTextInAReusedBuffer) {
+// text before may stay behind, nor the digits of its masses.
+TEST_P(CanonicalTextTest, IsTheArchivedTextFromAWriterUsedBefore) {
   ArchiveRecord longer = PlainRecord();
   longer.recordNumber = 9876543210;
   longer.userId = QStringLiteral("a much longer user name than any case has");
   longer.productId = QStringLiteral("ż|ż|ż|ż|ż|ż|ż|ż|ż|ż");
-  QByteArray buffer;
-  CanonicalTextInto(buffer, longer);
-  CanonicalTextInto(buffer, GetParam().record);
-  EXPECT_EQ(buffer, GetParam().canonical);
+  longer.net = 1.0f / 3.0f;
+  longer.gross = -123456.7f;
+  CanonicalTextWriter writer;
+  writer.TextOf(longer);
+  EXPECT_EQ(writer.TextOf(GetParam().record), GetParam().canonical);
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, CanonicalTextTest, ::testing::ValuesIn(CanonicalCases()),
                          [](const ::testing::TestParamInfo<CanonicalCase>& param) { return param.param.name; });
+
+// The writer keeps each mass's digits for the next record: a mass that
+// repeats, changes, or changes only in its sign or last bit must still come
+// out as the text of the record alone.
+TEST(CanonicalTextWriterTest, MassesRepeatingOrChangingGiveEachRecordsOwnText) {
+  const std::vector<std::array<float, 3>> masses{
+      {24.75f, 25.0f, 0.25f},   {24.75f, 25.0f, 0.25f}, {1.0f / 3.0f, 25.0f, 0.25f},
+      {0.0f, 25.0f, 0.25f},     {-0.0f, 25.0f, 0.25f},  {-0.0f, std::nextafter(25.0f, 26.0f), 0.25f},
+      {0.0f, 25.0f, 100000.0f}, {0.0f, 25.0f, 0.25f},
+  };
+  CanonicalTextWriter writer;
+  for (std::size_t i = 0; i < masses.size(); ++i) {
+    SCOPED_TRACE(i);
+    ArchiveRecord record = PlainRecord();
+    record.recordNumber = static_cast<std::int64_t>(i);
+    std::tie(record.net, record.gross, record.tare) = std::tuple(masses[i][0], masses[i][1], masses[i][2]);
+    EXPECT_EQ(writer.TextOf(record), CanonicalText(record));
+  }
+}
 
 TEST(RecordChainTest, DigestsAndLinksAreSha256AsArchived) {
   const Sha256Digest start = ChainStart({QStringLiteral("ZS600"), 4107232});
