@@ -65,10 +65,12 @@ ArchiveDatabase::ArchiveDatabase(const ArchiveSettings& settings)
       RunText(QStringLiteral("SET client_min_messages = warning"));
     } else {
       RunText(QStringLiteral("PRAGMA foreign_keys = ON"));
-      // A new file gets pages four times SQLite's usual size: a table of
-      // millions of rows then needs a quarter of the pages and of their
-      // splits. A file that exists keeps the size it was made with.
-      RunText(QStringLiteral("PRAGMA page_size = 16384"));
+      // A new file gets SQLite's largest pages, sixteen times its usual
+      // size: a table of millions of rows then needs a sixteenth of the
+      // pages, of their splits and of the writes that store them, and an
+      // archive is read in long runs of one scale's records. A file that
+      // exists keeps the size it was made with.
+      RunText(QStringLiteral("PRAGMA page_size = 65536"));
       // 8 MiB of cached pages: an import adds its records at the end of
       // both keys, so the pages it keeps changing are few and the rest are
       // written once, whether now or at the commit. A cache large enough to
