@@ -125,12 +125,11 @@ ZEFO_ALSO_FOR_AVX2 void AddQuads(LaneFigures<DoubleQuad>& lanes, const double* m
 // sound as a running mean, without a division for every mass.
 //
 // The pass spreads the masses over four lanes, each with its own running
-// sums, so that no addition waits for the one before
-// it. The sum is compensated in every lane (nothing any addition drops is
-// lost) and the lanes are added up once, at the end. The squared
-// deviations are taken around the block's first mass, so that they lose
-// nothing to a large common part; the means are kept as offsets from the
-// first mass of all.
+// sums, so that no addition waits for the one before it. The sum is
+// compensated in every lane (nothing any addition drops is lost) and the
+// lanes are added up once, at the end. The squared deviations are taken
+// around the block's first mass, so that they lose nothing to a large
+// common part; the means are kept as offsets from the first mass of all.
 class MassAccumulator {
  public:
   void Fold(const double* masses, std::size_t count) {
