@@ -2,7 +2,9 @@
 // against writing the same records as the tool's CSV file, in the same run,
 // in CPU time.
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -85,30 +87,42 @@ int main(int argc, char** argv) {
                          userId.constData(),  productId.constData(), record.net,       record.gross,
                          record.tare,         record.unit,           record.decimals,  record.stable};
     };
-    const Cost csv = CostOf([&] {
-      zefocli::WriteRecords(recordAt, kRecords, "REC_ID;TIME;NUM;USER_ID;PROD_ID;NET;GROSS;TARE;UNIT;STB\r\n",
-                            zefocli::RecordFormat::Csv, zefocli::Language::English,
-                            folder.filePath(QStringLiteral("records.csv")).toStdString());
-    });
+    const QString header = QStringLiteral("REC_ID;TIME;NUM;USER_ID;PROD_ID;NET;GROSS;TARE;UNIT;STB\r\n");
+    const ReadToArchive read{{QStringLiteral("WPS 510"), 123456}, QStringLiteral("bench"), header, records};
 
-    ArchiveSettings settings;
-    settings.file = folder.filePath(QStringLiteral("archive.sqlite"));
-    ReadToArchive read{{QStringLiteral("WPS 510"), 123456},
-                       QStringLiteral("bench"),
-                       QStringLiteral("REC_ID;TIME;NUM;USER_ID;PROD_ID;NET;GROSS;TARE;UNIT;STB\r\n"),
-                       records};
-    ImportCounts counts;
-    const Cost archive = CostOf([&] {
-      ArchiveDatabase database(settings);
-      counts = ArchiveRead(database, read);
-    });
-    if (counts.added != kRecords) {
-      std::fprintf(stderr, "archive_bench: %lld records archived, not %lld\n", static_cast<long long>(counts.added),
-                   static_cast<long long>(kRecords));
-      return 1;
+    // Each side's least cost of a few runs, taken in turns: the machine is
+    // shared, and the CSV side alone varies by nearly two to one from run
+    // to run. Every run writes a new file.
+    constexpr int kRuns = 3;
+    Cost csv{1e9, 1e9};
+    Cost archive{1e9, 1e9};
+    for (int run = 0; run < kRuns; ++run) {
+      const QString csvFile = folder.filePath(QStringLiteral("records-%1.csv").arg(run));
+      const Cost csvRun = CostOf([&] {
+        zefocli::WriteRecords(recordAt, kRecords, header.toStdString(), zefocli::RecordFormat::Csv,
+                              zefocli::Language::English, csvFile.toStdString());
+      });
+      ArchiveSettings settings;
+      settings.file = folder.filePath(QStringLiteral("archive-%1.sqlite").arg(run));
+      ImportCounts counts;
+      const Cost archiveRun = CostOf([&] {
+        ArchiveDatabase database(settings);
+        counts = ArchiveRead(database, read);
+      });
+      if (counts.added != kRecords) {
+        std::fprintf(stderr, "archive_bench: %lld records archived, not %lld\n", static_cast<long long>(counts.added),
+                     static_cast<long long>(kRecords));
+        return 1;
+      }
+      std::printf("run %d: CSV %.2f s CPU (%.2f s wall), archive %.2f s CPU (%.2f s wall)\n", run + 1, csvRun.cpu,
+                  csvRun.wall, archiveRun.cpu, archiveRun.wall);
+      csv = {std::min(csv.cpu, csvRun.cpu), std::min(csv.wall, csvRun.wall)};
+      archive = {std::min(archive.cpu, archiveRun.cpu), std::min(archive.wall, archiveRun.wall)};
+      QFile::remove(csvFile);
+      QFile::remove(settings.file);
     }
-    std::printf("1000000 records: CSV %.2f s CPU (%.2f s wall), archive %.2f s CPU (%.2f s wall)\n", csv.cpu, csv.wall,
-                archive.cpu, archive.wall);
+    std::printf("1000000 records, least of %d runs: CSV %.2f s CPU (%.2f s wall), archive %.2f s CPU (%.2f s wall)\n",
+                kRuns, csv.cpu, csv.wall, archive.cpu, archive.wall);
     zefobench::PrintFigure("archive_vs_csv_1m_records", archive.cpu / csv.cpu, zefobench::Limit::AtMost, 3);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "archive_bench: %s\n", error.what());
