@@ -8,7 +8,9 @@ namespace {
 // Qt binds a null text as SQL NULL; an empty field of a record is a text.
 QString Bound(const QString& text) { return text.isNull() ? QStringLiteral("") : text; }
 
-QString InsertStatement(qsizetype rows) { return QString::fromStdString(InsertRecordsSql(static_cast<int>(rows))); }
+QString InsertStatement(qsizetype rows) {
+  return QString::fromStdString(InsertRecordsSql(static_cast<int>(rows), "INSERT", "?", "?"));
+}
 
 }  // namespace
 

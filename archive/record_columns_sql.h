@@ -8,7 +8,6 @@
 inline constexpr const char* kRecordFieldColumns =
     "record_number, record_date, record_time, number, user_id, product_id, net, gross, tare, unit, decimals, "
     "stable, conflict, content_digest, link";
-inline constexpr const char* kRecordValuesPlaces = "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 inline constexpr int kRecordColumnCount = 18;
 
 // Rows to a statement: each statement's own cost (its start, its checks of
@@ -17,15 +16,22 @@ inline constexpr int kRecordColumnCount = 18;
 // PostgreSQL's limit and that of SQLite since 3.32.
 inline constexpr int kRecordRowsPerStatement = 256;
 
-// The statement that inserts `rows` records, every value of every row its
-// own.
-inline std::string InsertRecordsSql(int rows) {
-  std::string sql = "INSERT INTO records (scale_id, position, import_id, ";
+// The statement that inserts `rows` records: `insert` its first words
+// ("INSERT", or SQLite's "INSERT OR FAIL"), `scale` and `import` the values
+// in every row's places of its scale and import: "?" for a value of each
+// row's own, or a name for one value bound once for all rows.
+inline std::string InsertRecordsSql(int rows, const char* insert, const char* scale, const char* import) {
+  std::string sql = insert;
+  sql += " INTO records (scale_id, position, import_id, ";
   sql += kRecordFieldColumns;
   sql += ") VALUES ";
   for (int row = 0; row < rows; ++row) {
-    if (row > 0) sql += ", ";
-    sql += kRecordValuesPlaces;
+    sql += row > 0 ? ", (" : "(";
+    sql += scale;
+    sql += ", ?, ";
+    sql += import;
+    for (int value = 3; value < kRecordColumnCount; ++value) sql += ", ?";
+    sql += ')';
   }
   return sql;
 }

@@ -49,20 +49,6 @@ constexpr int kScalePlace = 1;
 constexpr int kImportPlace = 3;
 constexpr int kOwnValuesPerRow = kRecordColumnCount - 2;
 
-// ("INSERT OR FAIL INTO records (scale_id, position, import_id, ...)
-// VALUES (:scale, ?, :import, ?, ...), (:scale, ?, :import, ?, ...)").
-std::string InsertRowsOfOneImportSql(int rows) {
-  std::string sql = "INSERT OR FAIL INTO records (scale_id, position, import_id, ";
-  sql += kRecordFieldColumns;
-  sql += ") VALUES ";
-  for (int row = 0; row < rows; ++row) {
-    sql += row > 0 ? ", (:scale, ?, :import" : "(:scale, ?, :import";
-    for (int value = 1; value < kOwnValuesPerRow; ++value) sql += ", ?";
-    sql += ')';
-  }
-  return sql;
-}
-
 // SQLite takes the connection's lock in every call; held here around a
 // statement's many calls, each of them takes it again at little cost.
 class HeldConnection {
@@ -99,7 +85,7 @@ SqliteRecordWriter::Statement SqliteRecordWriter::Prepare(int rows) const {
   // A refused row stops the statement where it is instead of undoing its
   // earlier rows: the import then rolls back as a whole anyway, and SQLite
   // keeps no undo record of the pages each statement touches.
-  const std::string sql = InsertRowsOfOneImportSql(rows);
+  const std::string sql = InsertRecordsSql(rows, "INSERT OR FAIL", ":scale", ":import");
   sqlite3_stmt* statement = nullptr;
   if (sqlite3_prepare_v2(database_, sql.c_str(), static_cast<int>(sql.size() + 1), &statement, nullptr) != SQLITE_OK) {
     sqlite3_finalize(statement);
