@@ -6,11 +6,13 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <map>
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "chart_decimation.h"
@@ -22,16 +24,6 @@ namespace {
 
 const QLocale kPolish(QLocale::Polish, QLocale::Poland);
 
-struct DecimationCase {
-  std::string name;
-  std::vector<ChartPoint> points;
-  std::int64_t from;
-  std::int64_t to;
-  int columns;
-};
-
-void PrintTo(const DecimationCase& c, std::ostream* out) { *out << c.name; }
-
 std::vector<ChartPoint> Scattered(int count, std::int64_t span, unsigned seed) {
   std::mt19937 random(seed);
   std::uniform_int_distribution<std::int64_t> moment(0, span);
@@ -40,6 +32,40 @@ std::vector<ChartPoint> Scattered(int count, std::int64_t span, unsigned seed) {
   for (int i = 0; i < count; ++i) points.push_back({moment(random), mass(random)});
   return points;
 }
+
+// Points drawn at random when a case runs: every start of the test program
+// makes every case's parameters, for the one case it runs.
+struct ScatteredPoints {
+  int count;
+  std::int64_t span;
+  unsigned seed;
+};
+
+// A case's points: listed, or drawn.
+class CasePoints {
+ public:
+  CasePoints(std::initializer_list<ChartPoint> listed) : listed_(listed) {}
+  CasePoints(std::vector<ChartPoint> listed) : listed_(std::move(listed)) {}
+  CasePoints(ScatteredPoints scattered) : scattered_(scattered) {}
+
+  std::vector<ChartPoint> Make() const {
+    return scattered_.count > 0 ? Scattered(scattered_.count, scattered_.span, scattered_.seed) : listed_;
+  }
+
+ private:
+  std::vector<ChartPoint> listed_;
+  ScatteredPoints scattered_{};
+};
+
+struct DecimationCase {
+  std::string name;
+  CasePoints points;
+  std::int64_t from;
+  std::int64_t to;
+  int columns;
+};
+
+void PrintTo(const DecimationCase& c, std::ostream* out) { *out << c.name; }
 
 std::vector<ChartPoint> Rising(int count) {
   std::vector<ChartPoint> points;
@@ -58,17 +84,18 @@ class DecimationTest : public ::testing::TestWithParam<DecimationCase> {};
 
 TEST_P(DecimationTest, KeepsTheLowestAndHighestOfEveryPixelColumn) {
   const DecimationCase& c = GetParam();
-  const std::vector<ChartPoint> kept = DecimateChart(c.points, c.from, c.to, c.columns);
+  const std::vector<ChartPoint> input = c.points.Make();
+  const std::vector<ChartPoint> kept = DecimateChart(input, c.from, c.to, c.columns);
 
   std::map<int, std::vector<ChartPoint>> byColumn;
-  for (const ChartPoint& point : c.points) {
+  for (const ChartPoint& point : input) {
     if (point.moment >= c.from && point.moment <= c.to) byColumn[ColumnOf(point.moment, c)].push_back(point);
   }
   std::map<int, std::vector<ChartPoint>> keptByColumn;
   for (const ChartPoint& point : kept) {
     ASSERT_GE(point.moment, c.from);
     ASSERT_LE(point.moment, c.to);
-    ASSERT_NE(std::find(c.points.begin(), c.points.end(), point), c.points.end()) << "a point not in the input";
+    ASSERT_NE(std::find(input.begin(), input.end(), point), input.end()) << "a point not in the input";
     keptByColumn[ColumnOf(point.moment, c)].push_back(point);
   }
   EXPECT_TRUE(std::is_sorted(kept.begin(), kept.end(),
@@ -102,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DecimationCase{"Empty", {}, 0, kDay, 800}, DecimationCase{"OnePoint", {{5000, 12.5}}, 0, kDay, 800},
         DecimationCase{"OnePointOnARangeOfOneMoment", {{5000, 12.5}}, 5000, 5000, 800},
-        DecimationCase{"AllInOnePixelColumn", Scattered(1000, 60'000, 1), 0, kDay, 800},
+        DecimationCase{"AllInOnePixelColumn", ScatteredPoints{1000, 60'000, 1}, 0, kDay, 800},
         DecimationCase{"ManyPointsOfOneMoment", {{7, 3}, {7, 1}, {7, 9}, {7, 2}, {7, 9}, {7, 0.5}}, 0, kDay, 800},
         DecimationCase{"MoreColumnsThanPoints", Rising(10), 0, 9000, 800},
         DecimationCase{"APeakAmongEqualNeighbours",
@@ -112,8 +139,9 @@ INSTANTIATE_TEST_SUITE_P(
                        10},
         DecimationCase{"PointsOutsideTheRangeLeftOut", Rising(100), 20'000, 60'000, 7},
         DecimationCase{"RangeEndsAreIncluded", {{1000, 1}, {2000, 2}, {3000, 3}}, 1000, 3000, 2},
-        DecimationCase{"AYearOfMillisecondsOnAWideChart", Scattered(50'000, 365 * kDay, 2), 0, 365 * kDay, 1920},
-        DecimationCase{"AHundredThousandScatteredPoints", Scattered(100'000, 30 * kDay, 3), 0, 30 * kDay, 800},
+        DecimationCase{"AYearOfMillisecondsOnAWideChart", ScatteredPoints{50'000, 365 * kDay, 2}, 0, 365 * kDay,
+                       1920},
+        DecimationCase{"AHundredThousandScatteredPoints", ScatteredPoints{100'000, 30 * kDay, 3}, 0, 30 * kDay, 800},
         DecimationCase{"NegativeMoments", {{-5000, 1}, {-4000, 7}, {-1, 3}}, -6000, 0, 3}),
     [](const ::testing::TestParamInfo<DecimationCase>& c) { return c.param.name; });
 

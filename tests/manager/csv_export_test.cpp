@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -205,23 +206,29 @@ TEST_F(CsvExportTest, WritesTheTextsOfARelabelledColumn) {
 // slot, one with a longer text text by text: each row gets its whole text
 // and no byte more, at the edge of a slot too, and a text longer than a
 // line's room for a cell (or the whole buffer) gets room of its own.
+// The text is made when its case runs: every start of the test program
+// makes every case's parameters, for the one case it runs.
 struct CodedTextCase {
   const char* name;
-  std::string text;
+  std::string_view piece;
+  int times;
+  std::string_view tail;
 };
 
 std::string Repeated(std::string_view piece, int times) {
   std::string text;
+  text.reserve(piece.size() * static_cast<std::size_t>(times));
   for (int i = 0; i < times; ++i) text += piece;
   return text;
 }
 
+void PrintTo(const CodedTextCase& c, std::ostream* out) { *out << c.name; }
 std::string CodedTextCaseName(const ::testing::TestParamInfo<CodedTextCase>& c) { return c.param.name; }
 
 class CodedTextSizes : public CsvExportTest, public ::testing::WithParamInterface<CodedTextCase> {};
 
 TEST_P(CodedTextSizes, EachRowGetsItsWholeText) {
-  const std::string& text = GetParam().text;
+  const std::string text = Repeated(GetParam().piece, GetParam().times) + std::string(GetParam().tail);
   model.Reshape([&](RecordTable& table) { table.ReplaceTexts(4, {{"Łódź 7", text}}); });
   ASSERT_NE(model.Table().Codes(4), nullptr);
   EXPECT_EQ(Export(),
@@ -229,12 +236,12 @@ TEST_P(CodedTextSizes, EachRowGetsItsWholeText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, CodedTextSizes,
-                         ::testing::Values(CodedTextCase{"Empty", ""}, CodedTextCase{"OneByte", "a"},
-                                           CodedTextCase{"ThirtyOneBytes", Repeated("ł", 15) + "a"},
-                                           CodedTextCase{"ThirtyTwoBytes", Repeated("ł", 16)},
-                                           CodedTextCase{"SixtyFourBytes", Repeated("\U0001F600", 16)},
-                                           CodedTextCase{"SixtyFiveBytes", Repeated("\U0001F600", 16) + "a"},
-                                           CodedTextCase{"LongerThanTheSheetsBuffer", Repeated("0123456789", 300'000)}),
+                         ::testing::Values(CodedTextCase{"Empty", "", 0, ""}, CodedTextCase{"OneByte", "a", 1, ""},
+                                           CodedTextCase{"ThirtyOneBytes", "ł", 15, "a"},
+                                           CodedTextCase{"ThirtyTwoBytes", "ł", 16, ""},
+                                           CodedTextCase{"SixtyFourBytes", "\U0001F600", 16, ""},
+                                           CodedTextCase{"SixtyFiveBytes", "\U0001F600", 16, "a"},
+                                           CodedTextCase{"LongerThanTheSheetsBuffer", "0123456789", 300'000, ""}),
                          CodedTextCaseName);
 
 // The sheet's own buffer: whatever the values' sizes, the sink gets every
@@ -244,6 +251,8 @@ struct SheetCase {
   std::vector<std::size_t> valueBytes;  // of each line's values
   int lines;
 };
+
+void PrintTo(const SheetCase& c, std::ostream* out) { *out << c.name; }
 
 class CsvSheetTest : public ::testing::TestWithParam<SheetCase> {};
 
