@@ -14,7 +14,9 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 # The archive's PostgreSQL tests fail rather than skip when the server is missing.
 export ZEFO_REQUIRE_POSTGRES=1
-jobs=2
+# Most tests spend part of their time waiting for a scale's reply or its
+# time-out: four at a time keep the two processors busy.
+jobs=4
 
 # stage NAME FOLDER CTEST_TIMEOUT WAITING CMAKE_OPTIONS...
 # WAITING is a regular expression of test labels. The waiting tests spend
