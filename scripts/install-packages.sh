@@ -9,16 +9,8 @@ packages=(cmake ninja-build g++ pkg-config googletest libgtest-dev libgmock-dev 
           libsqlite3-dev qt6-charts-dev libqt6opengl6-dev
           libssl-dev)
 # (Qt Charts' CMake package needs the OpenGL module's, which it does not depend on.)
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+source scripts/apt-packages.sh
+install_missing "${packages[@]}"
 
 # Tests check that conversions ignore a process locale with a decimal comma.
 if ! locale -a 2>/dev/null | grep -qi '^pl_PL.utf8$'; then
