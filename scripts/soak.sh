@@ -4,9 +4,10 @@
 # bytes into random pieces and trickles some byte by byte, every record
 # compared with what the virtual scale sent; then CYCLES (default 1,000)
 # object lives of connect, read, disconnect and release, with the counts of
-# threads and descriptors before and after and the resident memory after
-# cycle 100 and after the last. Prints the figures; fails when a record
-# differs, a thread or descriptor stays, or the memory grows over 10%.
+# threads and descriptors before and after, and the resident memory and
+# the heap in use halfway (not before cycle 100) and after the last. Prints
+# the figures; fails when a record differs, a thread or descriptor stays,
+# or the heap in use grows over 10%.
 #
 #   bash scripts/soak.sh [RECORDS] [CYCLES]
 set -euo pipefail

@@ -3,7 +3,8 @@
 # each: everything under AddressSanitizer+UndefinedBehaviorSanitizer (the
 # benchmarks are compiled, not run), the library's side under
 # ThreadSanitizer, the library cross-built for Windows and tested under
-# Wine, and a short run of every fuzz target.
+# Wine, the soak's object lives in an unsanitised build, and a short run of
+# every fuzz target.
 # Any failure, sanitizer report or fuzzer finding fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -49,6 +50,14 @@ stage "tests under the address sanitizer" build-address 600 "robustness|archive"
 stage "tests under the thread sanitizer" build-thread 600 "robustness" \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DZEFO_SANITIZE=thread -DZEFO_BUILD_MANAGER=OFF -DZEFO_BUILD_BENCH=OFF \
   -DZEFO_SKIP_TEST_AREAS=archive
+# The sanitizers' own memory use would hide what the soak's object lives
+# measure: they run in an optimised build of only what they need.
+start=$SECONDS
+echo "== the soak's object lives, unsanitised"
+cmake -S . -B build-plain -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEFO_BUILD_MANAGER=OFF -DZEFO_BUILD_BENCH=OFF >/dev/null
+ninja -C build-plain robustness_soak
+(cd build-plain && ctest --output-on-failure -R '^robustness[.]soak_')
+echo "== the soak's object lives: passed in $((SECONDS - start)) s"
 start=$SECONDS
 ZEFO_LINUX_BUILD=build-address bash scripts/build-windows.sh --test
 echo "== Windows build under Wine: passed in $((SECONDS - start)) s"

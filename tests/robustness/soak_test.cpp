@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,6 +49,14 @@ std::uint64_t ResidentKiB() {
   std::uint64_t resident = 0;
   statm >> pages >> resident;
   return resident * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)) / 1024;
+}
+
+// The bytes the allocator has handed out and not had back, over all its
+// arenas. Unlike the resident memory, this does not jump when the threads
+// happen to meet in a way that makes the allocator open one more arena.
+std::uint64_t HeapInUseKiB() {
+  const struct mallinfo2 heap = ::mallinfo2();
+  return (heap.uordblks + heap.hblkhd) / 1024;
 }
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
@@ -124,6 +133,18 @@ bool SettlesAt(std::size_t threads, std::size_t files) {
   return true;
 }
 
+// What one life of memory looks like at one moment.
+struct MemoryUse {
+  std::uint64_t residentKiB = 0;
+  std::uint64_t heapKiB = 0;
+};
+
+MemoryUse MemoryNow() { return {ResidentKiB(), HeapInUseKiB()}; }
+
+double GrowthPercent(std::uint64_t before, std::uint64_t after) {
+  return 100.0 * (static_cast<double>(after) - static_cast<double>(before)) / static_cast<double>(before);
+}
+
 TEST(Soak, ObjectLivesLeaveNoThreadDescriptorOrMemoryBehind) {
   const std::uint64_t cycles = FromEnvironment("ZEFO_SOAK_CYCLES", 150);
   // The allocator's per-thread arenas keep growing for a while, sooner or
@@ -138,7 +159,7 @@ TEST(Soak, ObjectLivesLeaveNoThreadDescriptorOrMemoryBehind) {
   const auto port = simulator.listenTcp("127.0.0.1");
   const std::size_t threadsBefore = Threads();
   const std::size_t filesBefore = OpenFiles();
-  std::uint64_t residentSteady = 0;
+  MemoryUse steady;
   std::uint64_t failedReads = 0;
   const auto start = std::chrono::steady_clock::now();
 
@@ -155,22 +176,25 @@ TEST(Soak, ObjectLivesLeaveNoThreadDescriptorOrMemoryBehind) {
     if (statuses.back() != kAlibiListingComplete) ++failedReads;
     ASSERT_TRUE(scale->Disconnect());
     scale->Release();
-    if (cycle == steadyFrom) residentSteady = ResidentKiB();
+    if (cycle == steadyFrom) steady = MemoryNow();
   }
   const double seconds = SecondsSince(start);
   const bool settled = SettlesAt(threadsBefore, filesBefore);
-  const std::uint64_t residentAfter = ResidentKiB();
+  const MemoryUse after = MemoryNow();
   std::printf(
       "soak cycles: %llu in %.1f s (%llu reads failed); threads %zu before, %zu after; descriptors %zu before, %zu "
-      "after; resident %llu KiB after cycle %llu, %llu KiB after cycle %llu (%+.1f%%)\n",
+      "after; after cycle %llu and after cycle %llu: resident %llu KiB and %llu KiB (%+.1f%%), heap in use %llu KiB "
+      "and %llu KiB (%+.1f%%)\n",
       static_cast<unsigned long long>(cycles), seconds, static_cast<unsigned long long>(failedReads), threadsBefore,
-      Threads(), filesBefore, OpenFiles(), static_cast<unsigned long long>(residentSteady),
-      static_cast<unsigned long long>(steadyFrom), static_cast<unsigned long long>(residentAfter),
-      static_cast<unsigned long long>(cycles),
-      100.0 * (static_cast<double>(residentAfter) - static_cast<double>(residentSteady)) /
-          static_cast<double>(residentSteady));
+      Threads(), filesBefore, OpenFiles(), static_cast<unsigned long long>(steadyFrom),
+      static_cast<unsigned long long>(cycles), static_cast<unsigned long long>(steady.residentKiB),
+      static_cast<unsigned long long>(after.residentKiB), GrowthPercent(steady.residentKiB, after.residentKiB),
+      static_cast<unsigned long long>(steady.heapKiB), static_cast<unsigned long long>(after.heapKiB),
+      GrowthPercent(steady.heapKiB, after.heapKiB));
   EXPECT_TRUE(settled);
-  EXPECT_LE(static_cast<double>(residentAfter), 1.1 * static_cast<double>(residentSteady));
+  // A leak grows the heap with every life; the resident memory also moves
+  // by a whole arena when the threads meet differently, so it is only shown.
+  EXPECT_LE(static_cast<double>(after.heapKiB), 1.1 * static_cast<double>(steady.heapKiB));
 }
 
 }  // namespace
