@@ -272,13 +272,21 @@ namespace {
 
 QString Quote(QString text) { return u'\'' + text.replace(u'\'', QStringLiteral("''")) + u'\''; }
 
+// The user's locale, refusing group separators: "1,500" typed in English
+// by someone who meant a decimal comma would otherwise filter at 1500.
+QLocale WithoutGroupSeparators(const QLocale& locale) {
+  QLocale strict = locale;
+  strict.setNumberOptions(locale.numberOptions() | QLocale::RejectGroupSeparator);
+  return strict;
+}
+
 // A mass bound as the filter writes it: six decimals and the user's
 // separator. Empty for a text that is not a number of 0 or more.
 std::optional<QString> MassBound(const QString& text, const QLocale& locale) {
   // QLocale reads a number that ends in its separator ("150,"), as one
   // does while it is typed.
   bool ok = false;
-  const double value = locale.toDouble(text, &ok);
+  const double value = WithoutGroupSeparators(locale).toDouble(text, &ok);
   if (!ok || !std::isfinite(value) || value < 0) return std::nullopt;
   std::string bound;
   AppendFixed(bound, value, 6, DecimalSeparatorUtf8(locale));
@@ -287,7 +295,7 @@ std::optional<QString> MassBound(const QString& text, const QLocale& locale) {
 
 std::int64_t RecordBound(const QString& text, const QLocale& locale) {
   bool ok = false;
-  const qlonglong value = locale.toLongLong(text, &ok);
+  const qlonglong value = WithoutGroupSeparators(locale).toLongLong(text, &ok);
   return ok ? value : 0;
 }
 

@@ -59,6 +59,14 @@ std::vector<std::int64_t> PassingIds(const RecordTable& table) {
   return ids;
 }
 
+// The test rows in a table of the language's titles, filtered by the expression.
+RecordTable Filtered(const ColumnTitles& titles, const QLocale& locale, const char* expression) {
+  RecordTable table = MakeTable(titles, locale);
+  table.SetFilter(QString::fromUtf8(expression), true, locale);
+  table.Refilter();
+  return table;
+}
+
 struct FilterCase {
   const char* name;
   const char* expression;
@@ -70,9 +78,7 @@ void PrintTo(const FilterCase& c, std::ostream* out) { *out << c.expression; }
 class PolishFilter : public ::testing::TestWithParam<FilterCase> {};
 
 TEST_P(PolishFilter, LetsExactlyTheMatchingRowsPass) {
-  RecordTable table = MakeTable(kPolishTitles, kPolish);
-  table.SetFilter(QString::fromUtf8(GetParam().expression), true, kPolish);
-  table.Refilter();
+  const RecordTable table = Filtered(kPolishTitles, kPolish, GetParam().expression);
   EXPECT_TRUE(table.FilterError().isEmpty()) << table.FilterError().toStdString();
   EXPECT_EQ(PassingIds(table), GetParam().passing);
 }
@@ -103,13 +109,26 @@ INSTANTIATE_TEST_SUITE_P(
                    {2, 4}}),
     [](const auto& testCase) { return testCase.param.name; });
 
-TEST(EnglishFilter, ReadsTheEnglishFormats) {
-  RecordTable table = MakeTable(kEnglishTitles, kEnglish);
-  table.SetFilter("Net>=1.500000 and Date_Time<='6/29/2024 12:00:00 AM'", true, kEnglish);
-  table.Refilter();
+class EnglishFilter : public ::testing::TestWithParam<FilterCase> {};
+
+TEST_P(EnglishFilter, LetsExactlyTheMatchingRowsPass) {
+  const RecordTable table = Filtered(kEnglishTitles, kEnglish, GetParam().expression);
   EXPECT_TRUE(table.FilterError().isEmpty()) << table.FilterError().toStdString();
-  EXPECT_EQ(PassingIds(table), (std::vector<std::int64_t>{2, 3}));
+  EXPECT_EQ(PassingIds(table), GetParam().passing);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Expressions, EnglishFilter,
+    ::testing::Values(FilterCase{"MassFromIsInclusive", "Net>=1.500000", {2, 3, 4}},
+                      FilterCase{"MassToIsInclusive", "Net<=1.500000", {1, 2, 5}},
+                      FilterCase{"MassAndDate", "Net>=1.500000 and Date_Time<='6/29/2024 12:00:00 AM'", {2, 3}},
+                      FilterCase{"DateRangeIncludesBothBounds",
+                                 "Date_Time>='6/28/2024 12:00:00 AM' and Date_Time<='6/29/2024 12:00:00 AM'",
+                                 {1, 2, 3}},
+                      FilterCase{"AfternoonIsPM", "Date_Time>='6/28/2024 12:30:00 PM'", {2, 3, 4}},
+                      FilterCase{"ProductAndUser", "ProductID like '%7%' and UserID like '%U%'", {4}},
+                      FilterCase{"RecordRange", "RecID>=2 and RecID<=4", {2, 3, 4}}),
+    [](const auto& testCase) { return testCase.param.name; });
 
 struct MalformedCase {
   const char* name;
@@ -121,9 +140,7 @@ void PrintTo(const MalformedCase& c, std::ostream* out) { *out << c.expression; 
 class MalformedFilter : public ::testing::TestWithParam<MalformedCase> {};
 
 TEST_P(MalformedFilter, IsRejectedAndLetsNoRowPass) {
-  RecordTable table = MakeTable(kPolishTitles, kPolish);
-  table.SetFilter(QString::fromUtf8(GetParam().expression), true, kPolish);
-  table.Refilter();
+  const RecordTable table = Filtered(kPolishTitles, kPolish, GetParam().expression);
   EXPECT_FALSE(table.FilterError().isEmpty());
   EXPECT_EQ(table.PassingCount(), 0u);
 }
@@ -147,6 +164,22 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"DateOutOfRange", "Data_Czas>='32.13.2024 00:00:00'"},
         MalformedCase{"DateWord", "Data_Czas>='nonsense'"}, MalformedCase{"Parentheses", "(RecID>=1)"}),
     [](const ::testing::TestParamInfo<MalformedCase>& c) { return std::string(c.param.name); });
+
+class EnglishMalformedFilter : public ::testing::TestWithParam<MalformedCase> {};
+
+TEST_P(EnglishMalformedFilter, IsRejectedAndLetsNoRowPass) {
+  const RecordTable table = Filtered(kEnglishTitles, kEnglish, GetParam().expression);
+  EXPECT_FALSE(table.FilterError().isEmpty());
+  EXPECT_EQ(table.PassingCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Expressions, EnglishMalformedFilter,
+                         ::testing::Values(MalformedCase{"MassWithComma", "Net>=1,5"},
+                                           MalformedCase{"MassWithGroupSeparator", "Net>=1,500.0"},
+                                           MalformedCase{"PolishColumnName", "Netto>=1.5"},
+                                           MalformedCase{"PolishDate", "Date_Time>='28.06.2024 00:00:00'"},
+                                           MalformedCase{"RecordWithGroupSeparator", "RecID>=1,000"}),
+                         [](const ::testing::TestParamInfo<MalformedCase>& c) { return std::string(c.param.name); });
 
 TEST(FilterParse, ReadsEachPieceIntoItsCondition) {
   const auto columns = BuildColumns(kHeader, kPolishTitles);
@@ -198,12 +231,23 @@ TEST(AddConditionTest, JoinsOnlyFlaggedPieces) {
 
 const FilterColumnNames kPolishNames{"Data_Czas",   "Netto",          "Brutto",   "Tara",
                                      "ID_produktu", "ID_uzytkownika", "Jednostka"};
+const FilterColumnNames kEnglishNames{"Date_Time", "Net", "Gross", "Tare", "ProductID", "UserID", "Unit"};
+
+// What the filter is built for: the user's locale and the table's names.
+struct FilterLanguage {
+  const QLocale& locale;
+  const FilterColumnNames& names;
+};
+
+const FilterLanguage kInPolish{kPolish, kPolishNames};
+const FilterLanguage kInEnglish{kEnglish, kEnglishNames};
 
 struct BuildCase {
   const char* name;
   FilterControls controls;
   const char* expression;
   int unreadableMassBounds;
+  const FilterLanguage* language = &kInPolish;
 };
 
 void PrintTo(const BuildCase& c, std::ostream* out) { *out << c.name; }
@@ -211,7 +255,8 @@ void PrintTo(const BuildCase& c, std::ostream* out) { *out << c.name; }
 class FilterBuild : public ::testing::TestWithParam<BuildCase> {};
 
 TEST_P(FilterBuild, WritesThePiecesInOrder) {
-  const auto built = BuildFilterExpression(GetParam().controls, kPolishNames, kPolish);
+  const FilterLanguage& language = *GetParam().language;
+  const auto built = BuildFilterExpression(GetParam().controls, language.names, language.locale);
   EXPECT_EQ(built.expression.toStdString(), GetParam().expression);
   EXPECT_EQ(built.massFromUnreadable + built.massToUnreadable, GetParam().unreadableMassBounds);
   EXPECT_EQ(built.PassesNothing(), GetParam().unreadableMassBounds > 0);
@@ -229,6 +274,33 @@ INSTANTIATE_TEST_SUITE_P(
         BuildCase{"Nothing", FilterControls{}, "", 0},
         BuildCase{"MassWithPolishComma", With([](FilterControls& c) { c.massFrom = "12,5"; }), "Netto>=12,500000", 0},
         BuildCase{"MassWithPointIsRefused", With([](FilterControls& c) { c.massFrom = "12.5"; }), "", 1},
+        BuildCase{"MassWithGroupSeparatorIsRefused", With([](FilterControls& c) { c.massFrom = "1\u00a0500"; }), "", 1},
+        BuildCase{"MassWithBlankBetweenDigitsIsRefused", With([](FilterControls& c) { c.massFrom = "1 500"; }), "", 1},
+        BuildCase{"EnglishMassWithPoint", With([](FilterControls& c) { c.massFrom = "12.5"; }), "Net>=12.500000", 0,
+                  &kInEnglish},
+        BuildCase{"EnglishMassWithCommaIsRefused", With([](FilterControls& c) { c.massFrom = "12,5"; }), "", 1,
+                  &kInEnglish},
+        BuildCase{"EnglishMassWithGroupSeparatorIsRefused", With([](FilterControls& c) { c.massTo = "1,500"; }), "", 1,
+                  &kInEnglish},
+        BuildCase{"EnglishMassBeingTypedEndsInThePoint", With([](FilterControls& c) { c.massFrom = "150."; }),
+                  "Net>=150.000000", 0, &kInEnglish},
+        BuildCase{"EnglishRecordWithGroupSeparatorIsIgnored", With([](FilterControls& c) {
+                    c.recordFrom = "1,000";
+                    c.recordTo = "2000";
+                  }),
+                  "RecID<=2000", 0, &kInEnglish},
+        BuildCase{"EnglishEverything", With([](FilterControls& c) {
+                    c.fromOn = true;
+                    c.fromDate = QDate(2024, 6, 28);
+                    c.fromTime = QTime(13, 0);
+                    c.product = "7";
+                    c.massFrom = "1.5";
+                    c.unit = "kg";
+                    c.recordTo = "9";
+                  }),
+                  "Date_Time>='6/28/2024 1:00:00 PM' and ProductID like '%7%' and Net>=1.500000 and Unit='kg' and "
+                  "RecID<=9",
+                  0, &kInEnglish},
         BuildCase{"MassBeingTypedEndsInTheSeparator", With([](FilterControls& c) { c.massFrom = "150,"; }),
                   "Netto>=150,000000", 0},
         BuildCase{"MassWithTwoSeparatorsAtTheEnd", With([](FilterControls& c) { c.massFrom = "150,,"; }), "", 1},
