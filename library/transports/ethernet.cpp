@@ -274,9 +274,11 @@ bool CEthernet::ReadDirectly(std::string& out, std::chrono::milliseconds wait) {
 }
 
 void CEthernet::DiscardReceived() {
+  // Whether or not the receive thread has the turn, it reads no block while
+  // this lock is held: the socket is this thread's to empty.
+  const std::lock_guard inFlight(blockInFlightMutex_);
   received_.Clear();
-  // With the receive thread aside, what arrived may still wait in the socket.
-  if (!MayReadDirectly() || !readTurn_.BeginDirectRead()) return;
+  if (!MayReadDirectly() || !readTurn_.BeginDrain()) return;
   std::array<char, ReceiverThread::kBufferSize> buffer;
   std::string_view dropped;
   while (ReceiveBlock(buffer.data(), buffer.size(), std::chrono::milliseconds(0), dropped) == Block::kept) {

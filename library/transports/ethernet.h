@@ -127,6 +127,10 @@ class CEthernet final : public CInterfejs {
 
   ReceiveBuffer received_;
   ReadTurn readTurn_;
+  // Held by the receive thread from its read of the socket until the block
+  // is in received_, and by DiscardReceived while it empties both: a late
+  // reply cannot slip past a discard on its way into the buffer.
+  std::mutex blockInFlightMutex_;
 
   std::mutex respondersMutex_;  // guards responders_
   std::vector<std::string> responders_;

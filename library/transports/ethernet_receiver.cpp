@@ -26,6 +26,7 @@ void CEthernet::ReceiverThread::Execute() {
     // then on only the wake-up is watched.
     if (!socket_.WaitReadable(!owner_.peerClosed_.load())) return;
     std::string_view kept;
+    const std::lock_guard inFlight(owner_.blockInFlightMutex_);
     if (owner_.ReceiveBlock(buffer.data(), buffer.size(), std::chrono::milliseconds(0), kept) == Block::kept) {
       owner_.received_.Append(kept);
     }

@@ -30,6 +30,13 @@ bool ReadTurn::BeginDirectRead() {
   return true;
 }
 
+bool ReadTurn::BeginDrain() {
+  std::lock_guard lock(mutex_);
+  if (!open_ || directRead_) return false;
+  directRead_ = true;
+  return true;
+}
+
 void ReadTurn::EndDirectRead() {
   {
     std::lock_guard lock(mutex_);

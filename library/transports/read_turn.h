@@ -29,6 +29,10 @@ class ReadTurn {
   // caller's to read until EndDirectRead. False: the receive thread still
   // reads (it is asked to step aside), or the connection is closing.
   bool BeginDirectRead();
+  // For a caller that holds the receive thread off the socket by other
+  // means: true unless a direct read runs or the connection is closing;
+  // ended with EndDirectRead.
+  bool BeginDrain();
   void EndDirectRead();
 
   // For the receive thread before each wait on the socket: empty when it is

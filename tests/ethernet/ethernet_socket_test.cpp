@@ -308,7 +308,7 @@ class EthernetDirectReads : public EthernetSockets {
 
 TEST_F(EthernetDirectReads, ANewCommandDropsALateReplyStillInTheSocket) {
   server_.Write("late\r\n");
-  std::this_thread::sleep_for(Milliseconds(20));  // on loopback it has arrived
+  ASSERT_TRUE(server_.WaitUntilAcknowledged(Milliseconds(10000)));
   transport_.DiscardReceived();
   server_.Write("fresh\r\n");
   EXPECT_EQ(ReceiveAtLeast(transport_, 7), "fresh\r\n");
@@ -323,15 +323,19 @@ TEST_F(EthernetDirectReads, AZeroByteArrivingAtTheReaderIsDroppedAlone) {
 
 TEST_F(EthernetDirectReads, CloseEndsAReaderWaitingOnTheSocket) {
   std::atomic<bool> readerDone{false};
+  std::atomic<int> receives{0};
   std::thread reader([&] {
     while (transport_.IsOpen()) {
       std::string out;
       int count = 10;
       transport_.Receive(out, count);
+      ++receives;
     }
     readerDone = true;
   });
-  std::this_thread::sleep_for(Milliseconds(50));
+  // Once one receive has waited its whole time, the reader is back waiting
+  // in the next.
+  EXPECT_TRUE(WaitUntil([&] { return receives.load() >= 1; }));
   EXPECT_TRUE(transport_.Close());
   EXPECT_TRUE(WaitUntil([&] { return readerDone.load(); }));
   reader.join();

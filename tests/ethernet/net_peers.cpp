@@ -2,8 +2,10 @@
 
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -123,6 +125,15 @@ void TcpServer::Write(const std::string& bytes) {
   if (send(connectionFd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(bytes.size())) {
     ThrowSystem("send");
   }
+}
+
+bool TcpServer::WaitUntilAcknowledged(Milliseconds limit) {
+  return WaitUntil(
+      [this] {
+        int unacknowledged = 0;
+        return ioctl(connectionFd_, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0;
+      },
+      limit);
 }
 
 std::string TcpServer::Read(std::size_t count, Milliseconds limit) {

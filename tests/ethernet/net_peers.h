@@ -71,6 +71,9 @@ class TcpServer {
   std::uint16_t Port() const { return port_; }
   bool Accept(Milliseconds limit);
   void Write(const std::string& bytes);
+  // True once the peer's system has acknowledged every byte written: they
+  // wait in its receive queue.
+  bool WaitUntilAcknowledged(Milliseconds limit);
   // Reads until `count` bytes came or the limit passed.
   std::string Read(std::size_t count, Milliseconds limit);
   void CloseConnection();
