@@ -237,15 +237,17 @@ TEST_F(AlibiRead, MissingLastFieldIsReportedWhenTheRecordIsFetched) {
 }
 
 std::mutex siMutex;  // guards siReadings
+std::condition_variable siArrived;
 std::vector<double> siReadings;
 void OnWeight(WeightReading reading) {
   std::lock_guard lock(siMutex);
   siReadings.push_back(reading.value);
+  siArrived.notify_all();
 }
 
 TEST_F(AlibiRead, StandingSiResumesAfterTheListing) {
   ASSERT_TRUE(scale_.StartSI(OnWeight, 0));
-  std::this_thread::sleep_for(milliseconds(150));
+  ASSERT_TRUE(transport_->WaitForSent(1, seconds(10)));
   ScriptListing(Header("1"), {Record(1), "Malibiprn\r\n"});
   scale_.ReadAlibi(OnProgress, OnStatus);
   {
@@ -255,14 +257,8 @@ TEST_F(AlibiRead, StandingSiResumesAfterTheListing) {
     }));
   }
   transport_->Deliver("      7.50 kg\r\n");
-  for (int i = 0; i < 500; ++i) {
-    {
-      std::lock_guard lock(siMutex);
-      if (!siReadings.empty()) break;
-    }
-    std::this_thread::sleep_for(milliseconds(10));
-  }
-  std::lock_guard lock(siMutex);
+  std::unique_lock lock(siMutex);
+  EXPECT_TRUE(siArrived.wait_for(lock, seconds(10), [] { return !siReadings.empty(); }));
   EXPECT_EQ(siReadings, std::vector<double>{7.5});
 }
 

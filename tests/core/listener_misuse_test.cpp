@@ -175,8 +175,9 @@ TEST_F(ScriptedScale, StandingSiResumesWheneverTheNextCommandStarts) {
   readings = 0;
   transport_->ReplyTimes("SI\r\n", 1, {"     12.50 kg\r\n"});
   ASSERT_TRUE(scale_.StartSI(CountReading, 0));
+  // The reading has come: its listener is ending or has ended, and the
+  // next command joins it either way before it looks at what was standing.
   ASSERT_TRUE(WaitUntil([] { return readings.load() == 1; }, 10s));
-  std::this_thread::sleep_for(300ms);  // its listener has ended by now
   ScriptListing();
   ASSERT_TRUE(scale_.ReadAlibi(ReadJournal::OnProgress, ReadJournal::OnStatus));
   ASSERT_EQ(ReadJournal::WaitForFinalStatus(20s), (std::vector<int>{0, 1}));

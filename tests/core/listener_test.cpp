@@ -142,7 +142,8 @@ TEST(Listener, ResumedCommandListensAgainInItsOldState) {
   // After the command, the listener is back in state 0 without limit.
   for (int i = 0; i < 500 && listener.State() != 0; ++i) std::this_thread::sleep_for(milliseconds(10));
   EXPECT_EQ(listener.State(), 0);
-  std::this_thread::sleep_for(milliseconds(300));
+  // Six empty receives of 100 ms each outlast the command's 500 ms limit.
+  ASSERT_TRUE(transport.WaitForEmptyReceives(transport.EmptyReceives() + 6, seconds(30)));
   EXPECT_TRUE(listener.Running());
   EXPECT_EQ(listener.Timeout(), 0);
   handler.done_.Reset();

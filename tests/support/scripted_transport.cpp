@@ -47,6 +47,16 @@ bool ScriptedTransport::WaitForSent(std::size_t count, Milliseconds timeout) con
   return changed_.wait_for(lock, timeout, [&] { return sent_.size() >= count; });
 }
 
+std::size_t ScriptedTransport::EmptyReceives() const {
+  std::lock_guard lock(mutex_);
+  return emptyReceives_;
+}
+
+bool ScriptedTransport::WaitForEmptyReceives(std::size_t count, Milliseconds timeout) const {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, timeout, [&] { return emptyReceives_ >= count; });
+}
+
 bool ScriptedTransport::SetParameter(const char* name, const char* value) {
   const std::string parameter = name;
   if (parameter == "baud") return SetBaudRate(std::atoi(value));
@@ -96,6 +106,8 @@ bool ScriptedTransport::Receive(std::string& out, int& count) {
     if (Clock::now() >= giveUp) {
       out.clear();
       count = 0;
+      ++emptyReceives_;
+      changed_.notify_all();
       return false;
     }
     changed_.wait_until(lock, wakeUp);

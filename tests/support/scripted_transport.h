@@ -34,6 +34,11 @@ class ScriptedTransport final : public CInterfejs {
   int SentCount(const std::string& request) const;
   // Waits until `count` texts have been sent; false on time-out.
   bool WaitForSent(std::size_t count, Milliseconds timeout) const;
+  // Receives that came back empty, each after its whole 100 ms wait: a
+  // sign of how long a reader has seen nothing, whatever the machine's load.
+  std::size_t EmptyReceives() const;
+  // Waits until `count` receives in all have come back empty; false on time-out.
+  bool WaitForEmptyReceives(std::size_t count, Milliseconds timeout) const;
 
   bool ApplyBaudRate(bool accepted) override { return accepted; }
   bool ApplyParity(bool accepted) override { return accepted; }
@@ -64,6 +69,7 @@ class ScriptedTransport final : public CInterfejs {
   std::multimap<std::string, Rule> rules_;
   std::vector<std::string> sent_;
   bool open_ = false;
+  std::size_t emptyReceives_ = 0;
 };
 
 }  // namespace zefo::testing
