@@ -32,6 +32,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -53,6 +54,7 @@ class BoxWatch : public QObject {
  public:
   BoxWatch() {
     connect(&timer_, &QTimer::timeout, this, [this] {
+      ++looks;
       for (QWidget* widget : QApplication::topLevelWidgets()) {
         auto* box = qobject_cast<QMessageBox*>(widget);
         if (box != nullptr && box->isVisible()) {
@@ -64,6 +66,7 @@ class BoxWatch : public QObject {
     timer_.start(50);
   }
   QStringList texts;
+  int looks = 0;  // how often the watch has looked for boxes
 
  private:
   QTimer timer_;
@@ -87,6 +90,10 @@ class UnansweredListener {
       const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
       ::connect(fd, reinterpret_cast<sockaddr*>(&address), length);
       fillers_.push_back(fd);
+      sockaddr_in local{};
+      socklen_t localLength = sizeof local;
+      getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength);
+      fillerPorts_.push_back(ntohs(local.sin_port));
     }
   }
   ~UnansweredListener() {
@@ -97,9 +104,31 @@ class UnansweredListener {
   UnansweredListener& operator=(const UnansweredListener&) = delete;
   quint16 Port() const { return port_; }
 
+  // Whether someone other than the fillers still tries to connect, and the
+  // system has sent its first try again: a second has passed without the
+  // attempt being given up.
+  bool AttemptOutstandingAfterARetry() const {
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly)) return false;
+    table.readLine();  // the column titles
+    for (QByteArray line = table.readLine(); !line.isEmpty(); line = table.readLine()) {
+      // sl local_address rem_address st tx_queue:rx_queue tr:tm->when retrnsmt ...
+      const QList<QByteArray> fields = line.simplified().split(' ');
+      if (fields.size() < 7) continue;
+      const quint16 localPort = fields[1].split(':').value(1).toUShort(nullptr, 16);
+      const quint16 remotePort = fields[2].split(':').value(1).toUShort(nullptr, 16);
+      const bool synSent = fields[3] == "02";
+      const bool retried = fields[6].toUInt(nullptr, 16) >= 1;
+      const bool filler = std::find(fillerPorts_.begin(), fillerPorts_.end(), localPort) != fillerPorts_.end();
+      if (remotePort == port_ && synSent && retried && !filler) return true;
+    }
+    return false;
+  }
+
  private:
   int listener_ = -1;
   std::vector<int> fillers_;
+  std::vector<quint16> fillerPorts_;
   quint16 port_ = 0;
 };
 
@@ -351,7 +380,14 @@ class WindowXvfbTest : public QObject {
     QCOMPARE(window_->DBGrid1->model()->rowCount(), 3);
     QCOMPARE(window_->lbLiczbaRekordow->text(), QStringLiteral("3"));
     QVERIFY(!window_->leMasaOd->property("unreadable").toBool());
-    QTest::qWait(200);  // a box would have opened by now
+    // A box that the typing queued would have opened once every event
+    // queued before this one is handled, and the watch has looked since.
+    bool queuedEventsHandled = false;
+    QMetaObject::invokeMethod(
+        qApp, [&queuedEventsHandled] { queuedEventsHandled = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY_WITH_TIMEOUT(queuedEventsHandled, kWaitMs);
+    const int looks = boxes.looks;
+    QTRY_VERIFY_WITH_TIMEOUT(boxes.looks > looks, kWaitMs);
     QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(u'\n')));
   }
 
@@ -637,9 +673,9 @@ class WindowXvfbTest : public QObject {
     const int before = paints.paints;
     QTRY_VERIFY_WITH_TIMEOUT(paints.paints > before, 10'000);
     QVERIFY(window_->btnStop->isVisible());
-    // Still connecting a second later: the address takes the attempt, it
-    // does not refuse it.
-    QTest::qWait(1000);
+    // Still connecting after the system's first retry, a second later: the
+    // address takes the attempt, it does not refuse it.
+    QTRY_VERIFY_WITH_TIMEOUT(listener.AttemptOutstandingAfterARetry(), kWaitMs);
     QCOMPARE(window_->PhaseText(), QStringLiteral("Łączenie…"));
 
     QTest::mouseClick(window_->btnStop, Qt::LeftButton);
