@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/zefo_scale.h"
+#include "modules/secret_text.h"
 #include "scripted_transport.h"
 
 namespace zefo {
@@ -135,9 +136,10 @@ const Operation kEveryOperation[] = {
     {"dhcp_on", [](WiFiModule& w) { return w.SetValue("DHCP", "enable"); }},
     {"dhcp_off",
      [](WiFiModule& w) {
-       return Set(
-           w,
-           {{"staticip", "127.0.0.5"}, {"staticgateway", "127.0.0.1"}, {"staticmask", "255.0.0.0"}, {"DHCP", "disable"}});
+       return Set(w, {{"staticip", "127.0.0.5"},
+                      {"staticgateway", "127.0.0.1"},
+                      {"staticmask", "255.0.0.0"},
+                      {"DHCP", "disable"}});
      }},
     {"dhcp_other_value", [](WiFiModule& w) { return w.SetValue("DHCP", "maybe"); }},
     {"join",
@@ -260,6 +262,45 @@ TEST_F(ScaleWiFi, AnOperationTakesTheTransportFromARunningListener) {
   }
   EXPECT_EQ(readingsSeen.load(), 0);
   scale_.StopListener();
+}
+
+constexpr const char* kPassword = "Sekretne-Haslo-7";
+
+// The password goes to the module in its join command and nowhere else:
+// not back to the caller under any spelling of its name, nor into the
+// last error when the join fails.
+TEST_F(ScaleWiFi, ThePasswordNeverComesBackOut) {
+  ASSERT_TRUE(scale_.Connect());
+  ASSERT_TRUE(scale_.SetWiFiParameter("ssid", "ZEFO"));
+  ASSERT_TRUE(scale_.SetWiFiParameter("password", kPassword));
+  for (const char* name : {"password", "Password", "PASSWORD"}) {
+    const char* answer = scale_.GetWiFiParameter(name);
+    EXPECT_TRUE(answer == nullptr || std::string(answer).find(kPassword) == std::string::npos) << name;
+  }
+  transport_->ReplyTo("AT+CWMODE_DEF=1\r\n", {"\r\nOK\r\n"});
+  transport_->ReplyTo("AT+CWMODE_CUR=1\r\n", {"\r\nOK\r\n"});
+  const std::string join = std::string(R"(AT+CWJAP_DEF="ZEFO",")") + kPassword + "\"\r\n";
+  transport_->ReplyTo(join, {"FAIL\r\n"});
+  EXPECT_FALSE(scale_.SetWiFiParameter("network", "connect"));
+  const char* lastError = scale_.GetParameter("lasterror");
+  ASSERT_NE(lastError, nullptr);
+  EXPECT_EQ(std::string(lastError).find(kPassword), std::string::npos);
+  EXPECT_EQ(transport_->SentCount(join), 1);
+}
+
+// A secret's buffer holds nothing of it once it is replaced or wiped.
+TEST(SecretText, ReplacedAndWipedTextsLeaveNoByteBehind) {
+  SecretText secret;
+  secret.Assign(kPassword);
+  const char* buffer = secret.Text().data();
+  const std::size_t room = secret.Text().capacity();
+  secret.Assign("x");
+  // A shorter text reuses the buffer: all of it past the new text is zero.
+  ASSERT_EQ(secret.Text().data(), buffer);
+  EXPECT_EQ(std::string(buffer + 1, room - 1), std::string(room - 1, '\0'));
+  secret.Wipe();
+  EXPECT_TRUE(secret.Text().empty());
+  EXPECT_EQ(std::string(buffer, room), std::string(room, '\0'));
 }
 
 }  // namespace

@@ -13,20 +13,27 @@
 #include "cli_errors.h"
 #include "commands.h"
 #include "connection.h"
+#include "platform/secure_wipe.h"
 
 namespace zefocli {
 namespace {
 
-// Overwrites the text's whole buffer in a way the compiler keeps.
+// Overwrites the text's whole buffer, not only the current text.
 void Wipe(std::string& text) {
   text.resize(text.capacity());
-  volatile char* bytes = text.data();
-  for (std::size_t i = 0; i < text.size(); ++i) bytes[i] = 0;
+  zefo::SecureWipe(text.data(), text.size());
   text.clear();
 }
 
+// Room for any password a WiFi network takes (63 characters) and more, so
+// that reading the line never moves it and leaves an unwiped copy behind;
+// larger than a text kept inside the string object, so that handing it on
+// moves the buffer instead of copying the characters.
+constexpr std::size_t kPasswordRoom = 256;
+
 std::string ReadPassword(const std::string& path) {
   std::string password;
+  password.reserve(kPasswordRoom);
   if (path == "-") {
     if (!std::getline(std::cin, password) && !std::cin.eof()) {
       throw std::runtime_error("cannot read the password from standard input");
