@@ -282,7 +282,11 @@ QLocale WithoutGroupSeparators(const QLocale& locale) {
 
 // A mass bound as the filter writes it: six decimals and the user's
 // separator. Empty for a text that is not a number of 0 or more.
-std::optional<QString> MassBound(const QString& text, const QLocale& locale) {
+std::optional<QString> MassBound(QString text, const QLocale& locale) {
+  // A point or a comma, whichever the user's keyboard or habit gives, is
+  // the decimal separator: masses here have no thousands to group.
+  const QString separator = locale.decimalPoint();
+  text.replace(u'.', separator).replace(u',', separator);
   // QLocale reads a number that ends in its separator ("150,"), as one
   // does while it is typed.
   bool ok = false;

@@ -189,10 +189,9 @@ class ReadE2eTest : public QObject {
     QCOMPARE(window_->lbLiczbaRekordow->text(), QString::number(passing.size()));
     QVERIFY(messages_.messages.isEmpty());
 
-    // The point is not the Polish decimal separator: the field says so, without
-    // a message box, and no row passes while the field shows what the filter
-    // cannot take.
-    window_->leMasaOd->setText(QStringLiteral("1.5"));
+    // A text that is no number: the field says so, without a message box,
+    // and no row passes while the field shows what the filter cannot take.
+    window_->leMasaOd->setText(QStringLiteral("1,5x"));
     QVERIFY(messages_.messages.isEmpty());
     QVERIFY(window_->leMasaOd->property("unreadable").toBool());
     QCOMPARE(window_->leMasaOd->toolTip(),
