@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The Debian package and the installation: built with CPack, unpacked into a
-# scratch folder, its tool reads the virtual scale from there; the desktop
+# The Debian package and the installation: built with CPack, installed by
+# dpkg into a scratch root, its tool reads the virtual scale from there and
+# its window program starts with the library it installed; the desktop
 # entry is valid, the dependencies are declared; `cmake --install` with
 # DESTDIR gives a tool that works from its scratch root too.
 # Usage: package_test.sh BUILD_DIR SIMULATOR
@@ -34,6 +35,16 @@ reads_from() {
     fail "the tool in $root could not read"
   [ "$(wc -l <"$work/out.csv")" -eq 1001 ] || fail "the tool in $root wrote $(wc -l <"$work/out.csv") lines"
   rm "$work/out.csv"
+  # The window program loads the library by name at run time, where the
+  # programs' run path does not apply: it must find the installed one.
+  if [ -x "$root/usr/bin/ZefoScaleManager" ]; then
+    mkdir -p "$work/shots" "$work/home"
+    HOME="$work/home" XDG_CONFIG_HOME="$work/home" QT_QPA_PLATFORM=offscreen \
+      "$root/usr/bin/ZefoScaleManager" --screenshot "$work/shots" >"$work/manager.log" 2>&1 ||
+      fail "the window program in $root did not start: $(cat "$work/manager.log")"
+    [ -s "$work/shots/manager_pl.png" ] || fail "the window program in $root drew nothing"
+    rm -rf "$work/shots"
+  fi
 }
 
 (cd "$work" && cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/package" >"$work/cpack.log" 2>&1) ||
@@ -41,8 +52,16 @@ reads_from() {
 deb=$(ls "$work"/package/*.deb)
 dpkg-deb -I "$deb" >"$work/info" || fail "dpkg-deb -I"
 grep -Eq '^ Depends: .*libc6' "$work/info" || fail "no dependencies declared: $(cat "$work/info")"
+# Installed by dpkg itself, into a root of its own: dpkg reads every field as
+# apt-get does, and refuses a package whose fields it cannot read. The
+# dependencies are the host's, outside that root.
+mkdir -p "$work/root/var/lib/dpkg/info" "$work/root/var/lib/dpkg/updates" "$work/root/var/lib/dpkg/triggers"
+touch "$work/root/var/lib/dpkg/status" "$work/root/var/lib/dpkg/available"
+dpkg --root="$work/root" --force-depends --force-script-chrootless -i "$deb" >"$work/dpkg.log" 2>&1 ||
+  fail "dpkg cannot install the package: $(cat "$work/dpkg.log")"
+grep -q '^Status: install ok installed' "$work/root/var/lib/dpkg/status" || fail "dpkg did not install the package"
+reads_from "$work/root"
 dpkg-deb -x "$deb" "$work/unpacked"
-reads_from "$work/unpacked"
 [ -s "$work/unpacked/usr/share/man/man1/zefoscale-cli.1.gz" ] || fail "no manual page"
 grep -q '^\.SH EXIT STATUS' <<<"$(zcat "$work/unpacked/usr/share/man/man1/zefoscale-cli.1.gz")" || fail "manual page"
 if [ -x "$work/unpacked/usr/bin/ZefoScaleManager" ]; then
