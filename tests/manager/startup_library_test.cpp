@@ -1,5 +1,6 @@
 // Binding the scale library at start-up, and what the user sees when it fails.
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QTest>
 
@@ -30,10 +31,17 @@ class StartupLibraryTest : public QObject {
   void failedBindingEndsTheProgramWithAMessage_data() {
     QTest::addColumn<QString>("library");
     QTest::addColumn<QStringList>("textParts");
+    // Where it looked is named: the folder given, or beside the program, the
+    // installation's library folder and the loader's path, with the loader's
+    // own words.
     QTest::newRow("missing file") << "/nonexistent/folder/ZEFOScale"
-                                  << QStringList{"ZEFOScale.dll not found. Program will now terminate."};
+                                  << QStringList{"ZEFOScale.dll not found. Program will now terminate.\n",
+                                                 "/nonexistent/folder/ZEFOScale"};
+    const QString program = QCoreApplication::applicationDirPath();
     QTest::newRow("missing bare name") << "ZEFOScaleThatIsNotThere"
-                                       << QStringList{"ZEFOScale.dll not found. Program will now terminate."};
+                                       << QStringList{"ZEFOScale.dll not found. Program will now terminate.\n",
+                                                      program + ", ", QDir::cleanPath(program + "/../lib"),
+                                                      "the system's library path", "ZEFOScaleThatIsNotThere"};
     QTest::newRow("no entry point") << NoEntryLibrary()
                                     << QStringList{"GetZEFOScaleInstance", QFileInfo(NoEntryLibrary()).fileName(),
                                                    "Program will now terminate."};
