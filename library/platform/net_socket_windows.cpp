@@ -2,6 +2,7 @@
 #include <ws2tcpip.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/clock.h"
 #include "platform/net_socket.h"
@@ -47,6 +48,43 @@ sockaddr_in ToSockaddr(const Ipv4Endpoint& endpoint) {
   address.sin_addr.s_addr = htonl(endpoint.address);
   address.sin_port = htons(endpoint.port);
   return address;
+}
+
+// A socket address of either family, with its length for the socket calls.
+struct SocketAddress {
+  sockaddr_storage storage{};
+  int length = 0;
+  const sockaddr* Get() const { return reinterpret_cast<const sockaddr*>(&storage); }
+};
+
+SocketAddress ToSocketAddress(const NetEndpoint& endpoint) {
+  SocketAddress address;
+  if (endpoint.family == IpFamily::v6) {
+    auto& v6 = reinterpret_cast<sockaddr_in6&>(address.storage);
+    v6.sin6_family = AF_INET6;
+    std::memcpy(&v6.sin6_addr, endpoint.ipv6.data(), endpoint.ipv6.size());
+    v6.sin6_port = htons(endpoint.port);
+    address.length = sizeof v6;
+  } else {
+    reinterpret_cast<sockaddr_in&>(address.storage) = ToSockaddr(Ipv4Endpoint{endpoint.ipv4, endpoint.port});
+    address.length = sizeof(sockaddr_in);
+  }
+  return address;
+}
+
+NetEndpoint FromSocketAddress(const sockaddr_storage& storage) {
+  NetEndpoint endpoint;
+  if (storage.ss_family == AF_INET6) {
+    const auto& v6 = reinterpret_cast<const sockaddr_in6&>(storage);
+    endpoint.family = IpFamily::v6;
+    std::memcpy(endpoint.ipv6.data(), &v6.sin6_addr, endpoint.ipv6.size());
+    endpoint.port = ntohs(v6.sin6_port);
+  } else {
+    const auto& v4 = reinterpret_cast<const sockaddr_in&>(storage);
+    endpoint.ipv4 = ntohl(v4.sin_addr.s_addr);
+    endpoint.port = ntohs(v4.sin_port);
+  }
+  return endpoint;
 }
 
 bool SetBlocking(SOCKET socket, bool blocking) {
@@ -134,17 +172,36 @@ std::string Ipv4AddressText(std::uint32_t address) {
   return text;
 }
 
+std::optional<NetEndpoint> ParseIpAddress(const std::string& text) {
+  if (const auto ipv4 = ParseIpv4Address(text)) return NetEndpoint(Ipv4Endpoint{*ipv4, 0});
+  const WinsockUse winsock;
+  NetEndpoint endpoint;
+  endpoint.family = IpFamily::v6;
+  if (::inet_pton(AF_INET6, text.c_str(), endpoint.ipv6.data()) != 1) return std::nullopt;
+  return endpoint;
+}
+
+std::string IpAddressText(const NetEndpoint& endpoint) {
+  if (endpoint.family == IpFamily::v4) return Ipv4AddressText(endpoint.ipv4);
+  const WinsockUse winsock;
+  char text[INET6_ADDRSTRLEN] = {};
+  ::inet_ntop(AF_INET6, endpoint.ipv6.data(), text, sizeof text);
+  return text;
+}
+
 int NotConnectedErrorCode() { return WSAENOTCONN; }
 int InvalidArgumentErrorCode() { return WSAEINVAL; }
 
 NetSocket::~NetSocket() { Close(); }
 
-bool NetSocket::Create(SocketKind kind, SocketFailure& failure) {
+bool NetSocket::Create(SocketKind kind, SocketFailure& failure, IpFamily family) {
   Close();
   kind_ = kind;
+  family_ = family;
   winsock_ = std::make_unique<WinsockUse>();
-  const SOCKET socket = kind == SocketKind::tcp ? ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP)
-                                                : ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  const int domain = family == IpFamily::v6 ? AF_INET6 : AF_INET;
+  const SOCKET socket =
+      kind == SocketKind::tcp ? ::socket(domain, SOCK_STREAM, IPPROTO_TCP) : ::socket(domain, SOCK_DGRAM, IPPROTO_UDP);
   if (socket == INVALID_SOCKET) {
     Fail(failure);
     Close();
@@ -162,8 +219,10 @@ bool NetSocket::Create(SocketKind kind, SocketFailure& failure) {
 }
 
 bool NetSocket::BindEphemeral(SocketFailure& failure) {
-  const sockaddr_in any = ToSockaddr(Ipv4Endpoint{INADDR_ANY, 0});
-  if (::bind(Native(socket_), reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) return Fail(failure);
+  NetEndpoint anyAddress;  // 0.0.0.0 or ::, port 0
+  anyAddress.family = family_;
+  const SocketAddress any = ToSocketAddress(anyAddress);
+  if (::bind(Native(socket_), any.Get(), any.length) != 0) return Fail(failure);
   return true;
 }
 
@@ -175,11 +234,11 @@ bool NetSocket::DisableSendDelay(SocketFailure& failure) {
   return SetIntOption(Native(socket_), IPPROTO_TCP, TCP_NODELAY, failure);
 }
 
-bool NetSocket::Connect(const Ipv4Endpoint& remote, std::chrono::milliseconds limit, SocketFailure& failure) {
+bool NetSocket::Connect(const NetEndpoint& remote, std::chrono::milliseconds limit, SocketFailure& failure) {
   const SOCKET socket = Native(socket_);
-  const sockaddr_in address = ToSockaddr(remote);
+  const SocketAddress address = ToSocketAddress(remote);
   if (!SetBlocking(socket, false)) return Fail(failure);
-  if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+  if (::connect(socket, address.Get(), address.length) != 0) {
     if (::WSAGetLastError() != WSAEWOULDBLOCK) return Fail(failure);
     if (!FinishConnect(socket, limit, failure)) return false;
   }
@@ -200,10 +259,10 @@ bool NetSocket::SendAll(std::string_view bytes, SocketFailure& failure) {
   return true;
 }
 
-bool NetSocket::SendTo(std::string_view bytes, const Ipv4Endpoint& to, SocketFailure& failure) {
-  const sockaddr_in address = ToSockaddr(to);
-  const int sent = ::sendto(Native(socket_), bytes.data(), static_cast<int>(bytes.size()), 0,
-                            reinterpret_cast<const sockaddr*>(&address), sizeof address);
+bool NetSocket::SendTo(std::string_view bytes, const NetEndpoint& to, SocketFailure& failure) {
+  const SocketAddress address = ToSocketAddress(to);
+  const int sent =
+      ::sendto(Native(socket_), bytes.data(), static_cast<int>(bytes.size()), 0, address.Get(), address.length);
   if (sent == SOCKET_ERROR) return Fail(failure);
   return true;
 }
@@ -253,7 +312,7 @@ NetSocket::Received NetSocket::ReceiveFrom(char* buffer, std::size_t size) {
   FD_SET(socket, &readable);
   timeval now{};
   if (::select(0, &readable, nullptr, nullptr, &now) == 0) return received;
-  sockaddr_in sender{};
+  sockaddr_storage sender{};
   int senderLength = sizeof sender;
   const int length = ::recvfrom(socket, buffer, static_cast<int>(std::min<std::size_t>(size, 1 << 30)), 0,
                                 reinterpret_cast<sockaddr*>(&sender), &senderLength);
@@ -265,7 +324,7 @@ NetSocket::Received NetSocket::ReceiveFrom(char* buffer, std::size_t size) {
     if (error == WSAEMSGSIZE && kind_ == SocketKind::udp) {
       received.status = ReceiveStatus::data;
       received.length = size + 1;
-      received.from = Ipv4Endpoint{ntohl(sender.sin_addr.s_addr), ntohs(sender.sin_port)};
+      received.from = FromSocketAddress(sender);
       return received;
     }
     received.status = ReceiveStatus::failed;
@@ -278,7 +337,7 @@ NetSocket::Received NetSocket::ReceiveFrom(char* buffer, std::size_t size) {
   }
   received.status = ReceiveStatus::data;
   received.length = static_cast<std::size_t>(length);
-  received.from = Ipv4Endpoint{ntohl(sender.sin_addr.s_addr), ntohs(sender.sin_port)};
+  received.from = FromSocketAddress(sender);
   return received;
 }
 
