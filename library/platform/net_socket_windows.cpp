@@ -2,10 +2,10 @@
 #include <ws2tcpip.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "platform/clock.h"
 #include "platform/net_socket.h"
+#include "platform/socket_address.h"
 #include "platform/system_error_text.h"
 #include "platform/winsock_use.h"
 
@@ -48,43 +48,6 @@ sockaddr_in ToSockaddr(const Ipv4Endpoint& endpoint) {
   address.sin_addr.s_addr = htonl(endpoint.address);
   address.sin_port = htons(endpoint.port);
   return address;
-}
-
-// A socket address of either family, with its length for the socket calls.
-struct SocketAddress {
-  sockaddr_storage storage{};
-  int length = 0;
-  const sockaddr* Get() const { return reinterpret_cast<const sockaddr*>(&storage); }
-};
-
-SocketAddress ToSocketAddress(const NetEndpoint& endpoint) {
-  SocketAddress address;
-  if (endpoint.family == IpFamily::v6) {
-    auto& v6 = reinterpret_cast<sockaddr_in6&>(address.storage);
-    v6.sin6_family = AF_INET6;
-    std::memcpy(&v6.sin6_addr, endpoint.ipv6.data(), endpoint.ipv6.size());
-    v6.sin6_port = htons(endpoint.port);
-    address.length = sizeof v6;
-  } else {
-    reinterpret_cast<sockaddr_in&>(address.storage) = ToSockaddr(Ipv4Endpoint{endpoint.ipv4, endpoint.port});
-    address.length = sizeof(sockaddr_in);
-  }
-  return address;
-}
-
-NetEndpoint FromSocketAddress(const sockaddr_storage& storage) {
-  NetEndpoint endpoint;
-  if (storage.ss_family == AF_INET6) {
-    const auto& v6 = reinterpret_cast<const sockaddr_in6&>(storage);
-    endpoint.family = IpFamily::v6;
-    std::memcpy(endpoint.ipv6.data(), &v6.sin6_addr, endpoint.ipv6.size());
-    endpoint.port = ntohs(v6.sin6_port);
-  } else {
-    const auto& v4 = reinterpret_cast<const sockaddr_in&>(storage);
-    endpoint.ipv4 = ntohl(v4.sin_addr.s_addr);
-    endpoint.port = ntohs(v4.sin_port);
-  }
-  return endpoint;
 }
 
 bool SetBlocking(SOCKET socket, bool blocking) {
