@@ -94,7 +94,7 @@ bool WriteAll(int descriptor, const char* data, std::size_t size) {
 OutputFile::OutputFile(std::string target, std::string contents, const OutputFile*)
     : target_(std::move(target)), contents_(std::move(contents)), file_(target_) {
   if (!ToStandardOutput() && IsFolder(target_)) {
-    throw FailedError("cannot write " + target_ + ": " + SystemWords(ERROR_DIRECTORY_NOT_SUPPORTED));
+    throw FailedError("cannot write " + target_ + ": " + std::strerror(EISDIR));
   }
   copied_ = ToStandardOutput() || IsDevice(target_);
   const std::string prefix =
