@@ -38,7 +38,8 @@ struct NetEndpoint {
   std::uint16_t port = 0;
 
   NetEndpoint() = default;
-  NetEndpoint(const Ipv4Endpoint& endpoint) : ipv4(endpoint.address), port(endpoint.port) {}  // NOLINT: implicit
+  NetEndpoint(std::uint32_t ipv4Address, std::uint16_t portNumber) : ipv4(ipv4Address), port(portNumber) {}
+  NetEndpoint(const Ipv4Endpoint& endpoint) : NetEndpoint(endpoint.address, endpoint.port) {}  // NOLINT: implicit
   bool operator==(const NetEndpoint&) const = default;
 };
 

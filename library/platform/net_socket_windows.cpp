@@ -136,7 +136,7 @@ std::string Ipv4AddressText(std::uint32_t address) {
 }
 
 std::optional<NetEndpoint> ParseIpAddress(const std::string& text) {
-  if (const auto ipv4 = ParseIpv4Address(text)) return NetEndpoint(Ipv4Endpoint{*ipv4, 0});
+  if (const auto ipv4 = ParseIpv4Address(text)) return NetEndpoint(*ipv4, 0);
   const WinsockUse winsock;
   NetEndpoint endpoint;
   endpoint.family = IpFamily::v6;

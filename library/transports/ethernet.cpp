@@ -194,7 +194,7 @@ bool CEthernet::Open() {
     service_ = TibboService::Start(remote_.ipv4, failure);
     if (!service_) {
       FailOpen(failure.code, "cannot open the module's service channel at " +
-                                 EndpointText(Ipv4Endpoint{remote_.ipv4, TibboService::kPort}) + ": " + failure.words);
+                                 EndpointText({remote_.ipv4, TibboService::kPort}) + ": " + failure.words);
       return false;
     }
   }
