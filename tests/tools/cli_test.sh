@@ -141,7 +141,7 @@ two ports|2|-|--eth wants HOST:PORT, IPV4:PORT or \[IPV6\]:PORT|--eth 127.0.0.1:
 IPv6 without brackets|2|-|goes in brackets|--eth ::1:5001 info
 IPv6 bracket not closed|2|-|--eth wants HOST:PORT|--eth [::1 info
 host name in brackets|2|-|only an IPv6 address goes in brackets|--eth [localhost]:5001 info
-no IPv6 address in brackets|2|-|'1::2::3' is no IPv6 address|--eth [1::2::3]:5001 info
+no IPv6 address in brackets|2|-|--eth \[1::2::3\]:5001: '1::2::3' is no IPv6 address|--eth [1::2::3]:5001 info
 blank in a host name|2|-|--eth wants HOST:PORT|--eth 'scale 1:5001' info
 read into a folder|1|-|cannot write folder: Is a directory|--eth $silent read -o folder
 info JSON into a folder|1|-|cannot write folder: Is a directory|--eth $silent read -o x.csv --info-json folder

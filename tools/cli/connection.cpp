@@ -95,7 +95,13 @@ void ApplyConnection(CZEFODeviceInterface& device, const CliOptions& options) {
     SetOrExplain(device, options.kind, {"COM", kPathComNumber, "--com " + options.comPath});
   }
   for (ConnectionParameter parameter : options.parameters) {
-    if (parameter.name == "ip" && options.kind == kEthernet) parameter.value = ResolveHost(parameter.value);
+    if (parameter.name == "ip" && options.kind == kEthernet) {
+      try {
+        parameter.value = ResolveHost(parameter.value);
+      } catch (const UsageError& error) {
+        throw UsageError(parameter.option + ": " + error.what());  // names what the user typed
+      }
+    }
     SetOrExplain(device, options.kind, parameter);
   }
 }
