@@ -32,7 +32,7 @@ ChainCheck VerifyChain(const ArchivedScale& scale, const std::vector<StoredRecor
 }
 
 QString DescribeBreak(const ChainBreak& broken) {
-  if (!broken.record) return QStringLiteral("at archive position %1: %2").arg(broken.position).arg(broken.reason);
+  if (!broken.record) return QStringLiteral("archive position %1: %2").arg(broken.position).arg(broken.reason);
   return QStringLiteral("record %1 of %2 %3 (archive position %4): %5")
       .arg(broken.record->recordNumber)
       .arg(broken.record->date, broken.record->time)

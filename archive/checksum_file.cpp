@@ -5,9 +5,10 @@
 #include <QSaveFile>
 
 #include "archive_settings.h"
+#include "checksum_line.h"
 #include "sha256.h"
 
-QString WriteChecksumFile(const QString& file) {
+QByteArray ChecksumLineOf(const QString& file) {
   QFile source(file);
   if (!source.open(QIODevice::ReadOnly)) {
     throw ArchiveError("cannot read " + file.toStdString() +
@@ -24,9 +25,14 @@ QString WriteChecksumFile(const QString& file) {
     if (got == 0) break;
     hash.Add(QByteArrayView(chunk.constData(), got));
   }
+  const std::string line = ChecksumLine(HexOf(hash.Finish()).toStdString(), QFileInfo(file).fileName().toStdString());
+  return QByteArray::fromStdString(line);
+}
+
+QString WriteChecksumFile(const QString& file) {
+  const QByteArray line = ChecksumLineOf(file);
   const QString checksumPath = file + QStringLiteral(".sha256");
   QSaveFile checksum(checksumPath);
-  const QByteArray line = HexOf(hash.Finish()) + "  " + QFileInfo(file).fileName().toUtf8() + '\n';
   if (!checksum.open(QIODevice::WriteOnly) || checksum.write(line) != line.size() || !checksum.commit()) {
     throw ArchiveError("cannot write " + checksumPath.toStdString() + ": " + checksum.errorString().toStdString());
   }

@@ -43,6 +43,8 @@ void WatcherThread::Execute() {
 void WatcherThread::RunCommand(LineBuffer& buffer, int timeLeft) {
   // Kept from slice to slice, so that reading a line allocates nothing.
   std::string slice;
+  // When the first byte of the line still open in the buffer arrived.
+  Clock::time_point lineStart{};
   for (;;) {
     if (thread_.StopRequested()) {
       Abandon();
@@ -52,20 +54,27 @@ void WatcherThread::RunCommand(LineBuffer& buffer, int timeLeft) {
     int maxBytes = kSliceBytes;
     transport_.ReadLine(slice, maxBytes, kSliceMs);
     const bool arrived = !slice.empty();
+    const bool lineWasOpen = !buffer.bytes.empty();
     if (buffer.bytes.empty()) {
       buffer.bytes.swap(slice);
     } else {
       buffer.bytes += slice;
     }
+    const std::size_t handedBefore = buffer.handedOn;
     if (HandOnLines(buffer, timeLeft)) return;
+    // The line left open began in this slice unless it was open before.
+    if (arrived && (!lineWasOpen || buffer.handedOn != handedBefore)) lineStart = sliceStart;
     if (buffer.bytes.size() > kLineLimit) {
       buffer = {};
       Abandon();
       return;
     }
     if (!arrived) WaitOutSlice(sliceStart);
-    // No limit, or bytes arrived (even without a whole line): keep listening.
-    if (timeLeft == 0 || arrived) continue;
+    // No limit, or bytes arrived (even without a whole line) for a line
+    // not yet overdue: keep listening without counting.
+    const bool lineOverdue =
+        !buffer.bytes.empty() && Clock::now() - lineStart > std::chrono::milliseconds(kLongestLineMs);
+    if (timeLeft == 0 || (arrived && !lineOverdue)) continue;
     timeLeft -= kSliceMs;
     if (timeLeft <= 0) {
       try {
@@ -85,6 +94,7 @@ bool WatcherThread::HandOnLines(LineBuffer& buffer, int& timeLeft) {
     std::string& line = buffer.line;
     line.assign(buffer.bytes, buffer.start, lineEnd + 2 - buffer.start);
     buffer.start = lineEnd + 2;
+    ++buffer.handedOn;
     try {
       finished = handler_.OnReplyLine(line, timeLeft);
     } catch (...) {

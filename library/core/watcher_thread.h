@@ -23,6 +23,11 @@ class WatcherThread {
   // A reply line of the scale is under 200 bytes. A longer run of bytes
   // without a line end is no reply: it ends the command instead of growing.
   static constexpr std::size_t kLineLimit = 64 * 1024;
+  // Arriving bytes pause the countdown only while the line they belong to
+  // is younger than this: even at 1200 baud a reply line takes under two
+  // seconds, and a device that trickles bytes without ever ending its line
+  // must not hold a command forever.
+  static constexpr int kLongestLineMs = 3000;
 
   WatcherThread(CInterfejs& transport, ReplyHandler& handler, int state, bool resume, int resumeState);
   ~WatcherThread();  // stops and joins
@@ -47,7 +52,8 @@ class WatcherThread {
   struct LineBuffer {
     std::string bytes;
     std::size_t start = 0;
-    std::string line;  // the line handed on; its buffer serves line after line
+    std::string line;          // the line handed on; its buffer serves line after line
+    std::size_t handedOn = 0;  // lines handed on so far
   };
 
   void Execute();

@@ -1,6 +1,7 @@
 #ifndef ZEFO_PLATFORM_NET_SOCKET_H
 #define ZEFO_PLATFORM_NET_SOCKET_H
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +27,28 @@ struct Ipv4Endpoint {
 std::optional<std::uint32_t> ParseIpv4Address(const std::string& text);
 std::string Ipv4AddressText(std::uint32_t address);
 
+enum class IpFamily { v4, v6 };
+
+// An IPv4 or IPv6 address and a port, the port in host byte order. An
+// IPv4 endpoint converts to it, so that IPv4-only callers stay as they are.
+struct NetEndpoint {
+  IpFamily family = IpFamily::v4;
+  std::uint32_t ipv4 = 0;               // host byte order
+  std::array<std::uint8_t, 16> ipv6{};  // network byte order
+  std::uint16_t port = 0;
+
+  NetEndpoint() = default;
+  NetEndpoint(std::uint32_t ipv4Address, std::uint16_t portNumber) : ipv4(ipv4Address), port(portNumber) {}
+  NetEndpoint(const Ipv4Endpoint& endpoint) : NetEndpoint(endpoint.address, endpoint.port) {}  // NOLINT: implicit
+  bool operator==(const NetEndpoint&) const = default;
+};
+
+// Dotted IPv4 ("192.168.1.20") or IPv6 text ("fd00::20", without
+// brackets), with port 0; no host-name lookup.
+std::optional<NetEndpoint> ParseIpAddress(const std::string& text);
+// The address alone, in the same notations.
+std::string IpAddressText(const NetEndpoint& endpoint);
+
 // What went wrong, as far as the transport needs to tell the user why.
 enum class SocketFailureKind { refused, noRoute, timedOut, other };
 
@@ -42,7 +65,7 @@ int InvalidArgumentErrorCode();
 
 enum class SocketKind { tcp, udp };
 
-// One IPv4 socket plus a wake-up, so that a thread waiting on it can be
+// One IPv4 or IPv6 socket plus a wake-up, so that a thread waiting on it can be
 // released at once from another thread.
 //
 // Thread-safety: Wake may be called from any thread while another waits or
@@ -61,7 +84,7 @@ class NetSocket {
     ReceiveStatus status = ReceiveStatus::nothing;
     // For a datagram its full length, even when the buffer held less.
     std::size_t length = 0;
-    Ipv4Endpoint from;
+    NetEndpoint from;
     SocketFailure failure;
   };
 
@@ -70,19 +93,19 @@ class NetSocket {
   NetSocket& operator=(const NetSocket&) = delete;
   ~NetSocket();
 
-  bool Create(SocketKind kind, SocketFailure& failure);
+  bool Create(SocketKind kind, SocketFailure& failure, IpFamily family = IpFamily::v4);
   SocketKind Kind() const { return kind_; }
-  // Binds to an ephemeral port on every local address, so that receiving
-  // works before anything was sent.
+  // Binds to an ephemeral port on every local address of the socket's
+  // family, so that receiving works before anything was sent.
   bool BindEphemeral(SocketFailure& failure);
   bool AllowBroadcast(SocketFailure& failure);
   bool DisableSendDelay(SocketFailure& failure);
   // Connects a TCP socket, giving up after `limit`.
-  bool Connect(const Ipv4Endpoint& remote, std::chrono::milliseconds limit, SocketFailure& failure);
+  bool Connect(const NetEndpoint& remote, std::chrono::milliseconds limit, SocketFailure& failure);
   // Sends every byte (a TCP socket), retrying short sends.
   bool SendAll(std::string_view bytes, SocketFailure& failure);
   // Sends one datagram (a UDP socket).
-  bool SendTo(std::string_view bytes, const Ipv4Endpoint& to, SocketFailure& failure);
+  bool SendTo(std::string_view bytes, const NetEndpoint& to, SocketFailure& failure);
   bool ShutdownSend(SocketFailure& failure);
 
   enum class WaitEnd { readable, woken, timedOut };
@@ -116,6 +139,7 @@ class NetSocket {
   std::chrono::milliseconds receiveLimit_{0};
 #endif
   SocketKind kind_ = SocketKind::tcp;
+  IpFamily family_ = IpFamily::v4;
 };
 
 }  // namespace zefo

@@ -13,6 +13,7 @@
 
 #include "platform/clock.h"
 #include "platform/net_socket.h"
+#include "platform/socket_address.h"
 
 namespace zefo {
 namespace {
@@ -41,14 +42,6 @@ SocketFailure FailureFrom(int code) {
 bool Fail(SocketFailure& failure) {
   failure = FailureFrom(errno);
   return false;
-}
-
-sockaddr_in ToSockaddr(const Ipv4Endpoint& endpoint) {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(endpoint.address);
-  address.sin_port = htons(endpoint.port);
-  return address;
 }
 
 bool SetBlocking(int fd, bool blocking) {
@@ -104,16 +97,33 @@ std::string Ipv4AddressText(std::uint32_t address) {
   return text;
 }
 
+std::optional<NetEndpoint> ParseIpAddress(const std::string& text) {
+  if (const auto ipv4 = ParseIpv4Address(text)) return NetEndpoint(*ipv4, 0);
+  NetEndpoint endpoint;
+  endpoint.family = IpFamily::v6;
+  if (inet_pton(AF_INET6, text.c_str(), endpoint.ipv6.data()) != 1) return std::nullopt;
+  return endpoint;
+}
+
+std::string IpAddressText(const NetEndpoint& endpoint) {
+  if (endpoint.family == IpFamily::v4) return Ipv4AddressText(endpoint.ipv4);
+  char text[INET6_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET6, endpoint.ipv6.data(), text, sizeof text);
+  return text;
+}
+
 int NotConnectedErrorCode() { return ENOTCONN; }
 int InvalidArgumentErrorCode() { return EINVAL; }
 
 NetSocket::~NetSocket() { Close(); }
 
-bool NetSocket::Create(SocketKind kind, SocketFailure& failure) {
+bool NetSocket::Create(SocketKind kind, SocketFailure& failure, IpFamily family) {
   Close();
   kind_ = kind;
-  fd_ = kind == SocketKind::tcp ? socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP)
-                                : socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
+  family_ = family;
+  const int domain = family == IpFamily::v6 ? AF_INET6 : AF_INET;
+  fd_ = kind == SocketKind::tcp ? socket(domain, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP)
+                                : socket(domain, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
   if (fd_ < 0) return Fail(failure);
   wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (wakeFd_ < 0) {
@@ -125,8 +135,10 @@ bool NetSocket::Create(SocketKind kind, SocketFailure& failure) {
 }
 
 bool NetSocket::BindEphemeral(SocketFailure& failure) {
-  const sockaddr_in any = ToSockaddr(Ipv4Endpoint{INADDR_ANY, 0});
-  if (bind(fd_, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) return Fail(failure);
+  NetEndpoint anyAddress;  // 0.0.0.0 or ::, port 0
+  anyAddress.family = family_;
+  const SocketAddress any = ToSocketAddress(anyAddress);
+  if (bind(fd_, any.Get(), any.length) != 0) return Fail(failure);
   return true;
 }
 
@@ -136,10 +148,10 @@ bool NetSocket::DisableSendDelay(SocketFailure& failure) {
   return SetIntOption(fd_, IPPROTO_TCP, TCP_NODELAY, failure);
 }
 
-bool NetSocket::Connect(const Ipv4Endpoint& remote, std::chrono::milliseconds limit, SocketFailure& failure) {
-  const sockaddr_in address = ToSockaddr(remote);
+bool NetSocket::Connect(const NetEndpoint& remote, std::chrono::milliseconds limit, SocketFailure& failure) {
+  const SocketAddress address = ToSocketAddress(remote);
   if (!SetBlocking(fd_, false)) return Fail(failure);
-  if (connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+  if (connect(fd_, address.Get(), address.length) != 0) {
     if (errno != EINPROGRESS) return Fail(failure);
     if (!FinishConnect(fd_, limit, failure)) return false;
   }
@@ -159,11 +171,10 @@ bool NetSocket::SendAll(std::string_view bytes, SocketFailure& failure) {
   return true;
 }
 
-bool NetSocket::SendTo(std::string_view bytes, const Ipv4Endpoint& to, SocketFailure& failure) {
-  const sockaddr_in address = ToSockaddr(to);
+bool NetSocket::SendTo(std::string_view bytes, const NetEndpoint& to, SocketFailure& failure) {
+  const SocketAddress address = ToSocketAddress(to);
   for (;;) {
-    const ssize_t sent = sendto(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL,
-                                reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    const ssize_t sent = sendto(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL, address.Get(), address.length);
     if (sent >= 0) return true;
     if (errno != EINTR) return Fail(failure);
   }
@@ -223,7 +234,7 @@ NetSocket::Received NetSocket::ReceiveWithin(char* buffer, std::size_t size, std
 
 NetSocket::Received NetSocket::Receive(char* buffer, std::size_t size, bool wait) {
   Received received;
-  sockaddr_in sender{};
+  sockaddr_storage sender{};
   socklen_t senderLength = sizeof sender;
   // Datagrams report their full length, so that callers can tell a cut one.
   const int flags = (wait ? 0 : MSG_DONTWAIT) | (kind_ == SocketKind::udp ? MSG_TRUNC : 0);
@@ -243,7 +254,7 @@ NetSocket::Received NetSocket::Receive(char* buffer, std::size_t size, bool wait
   }
   received.status = ReceiveStatus::data;
   received.length = static_cast<std::size_t>(length);
-  received.from = Ipv4Endpoint{ntohl(sender.sin_addr.s_addr), ntohs(sender.sin_port)};
+  received.from = FromSocketAddress(sender);
   return received;
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/clock.h"
 #include "platform/net_socket.h"
+#include "platform/socket_address.h"
 #include "platform/system_error_text.h"
 #include "platform/winsock_use.h"
 
@@ -134,17 +135,36 @@ std::string Ipv4AddressText(std::uint32_t address) {
   return text;
 }
 
+std::optional<NetEndpoint> ParseIpAddress(const std::string& text) {
+  if (const auto ipv4 = ParseIpv4Address(text)) return NetEndpoint(*ipv4, 0);
+  const WinsockUse winsock;
+  NetEndpoint endpoint;
+  endpoint.family = IpFamily::v6;
+  if (::inet_pton(AF_INET6, text.c_str(), endpoint.ipv6.data()) != 1) return std::nullopt;
+  return endpoint;
+}
+
+std::string IpAddressText(const NetEndpoint& endpoint) {
+  if (endpoint.family == IpFamily::v4) return Ipv4AddressText(endpoint.ipv4);
+  const WinsockUse winsock;
+  char text[INET6_ADDRSTRLEN] = {};
+  ::inet_ntop(AF_INET6, endpoint.ipv6.data(), text, sizeof text);
+  return text;
+}
+
 int NotConnectedErrorCode() { return WSAENOTCONN; }
 int InvalidArgumentErrorCode() { return WSAEINVAL; }
 
 NetSocket::~NetSocket() { Close(); }
 
-bool NetSocket::Create(SocketKind kind, SocketFailure& failure) {
+bool NetSocket::Create(SocketKind kind, SocketFailure& failure, IpFamily family) {
   Close();
   kind_ = kind;
+  family_ = family;
   winsock_ = std::make_unique<WinsockUse>();
-  const SOCKET socket = kind == SocketKind::tcp ? ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP)
-                                                : ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  const int domain = family == IpFamily::v6 ? AF_INET6 : AF_INET;
+  const SOCKET socket =
+      kind == SocketKind::tcp ? ::socket(domain, SOCK_STREAM, IPPROTO_TCP) : ::socket(domain, SOCK_DGRAM, IPPROTO_UDP);
   if (socket == INVALID_SOCKET) {
     Fail(failure);
     Close();
@@ -162,8 +182,10 @@ bool NetSocket::Create(SocketKind kind, SocketFailure& failure) {
 }
 
 bool NetSocket::BindEphemeral(SocketFailure& failure) {
-  const sockaddr_in any = ToSockaddr(Ipv4Endpoint{INADDR_ANY, 0});
-  if (::bind(Native(socket_), reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) return Fail(failure);
+  NetEndpoint anyAddress;  // 0.0.0.0 or ::, port 0
+  anyAddress.family = family_;
+  const SocketAddress any = ToSocketAddress(anyAddress);
+  if (::bind(Native(socket_), any.Get(), any.length) != 0) return Fail(failure);
   return true;
 }
 
@@ -175,11 +197,11 @@ bool NetSocket::DisableSendDelay(SocketFailure& failure) {
   return SetIntOption(Native(socket_), IPPROTO_TCP, TCP_NODELAY, failure);
 }
 
-bool NetSocket::Connect(const Ipv4Endpoint& remote, std::chrono::milliseconds limit, SocketFailure& failure) {
+bool NetSocket::Connect(const NetEndpoint& remote, std::chrono::milliseconds limit, SocketFailure& failure) {
   const SOCKET socket = Native(socket_);
-  const sockaddr_in address = ToSockaddr(remote);
+  const SocketAddress address = ToSocketAddress(remote);
   if (!SetBlocking(socket, false)) return Fail(failure);
-  if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+  if (::connect(socket, address.Get(), address.length) != 0) {
     if (::WSAGetLastError() != WSAEWOULDBLOCK) return Fail(failure);
     if (!FinishConnect(socket, limit, failure)) return false;
   }
@@ -200,10 +222,10 @@ bool NetSocket::SendAll(std::string_view bytes, SocketFailure& failure) {
   return true;
 }
 
-bool NetSocket::SendTo(std::string_view bytes, const Ipv4Endpoint& to, SocketFailure& failure) {
-  const sockaddr_in address = ToSockaddr(to);
-  const int sent = ::sendto(Native(socket_), bytes.data(), static_cast<int>(bytes.size()), 0,
-                            reinterpret_cast<const sockaddr*>(&address), sizeof address);
+bool NetSocket::SendTo(std::string_view bytes, const NetEndpoint& to, SocketFailure& failure) {
+  const SocketAddress address = ToSocketAddress(to);
+  const int sent =
+      ::sendto(Native(socket_), bytes.data(), static_cast<int>(bytes.size()), 0, address.Get(), address.length);
   if (sent == SOCKET_ERROR) return Fail(failure);
   return true;
 }
@@ -253,7 +275,7 @@ NetSocket::Received NetSocket::ReceiveFrom(char* buffer, std::size_t size) {
   FD_SET(socket, &readable);
   timeval now{};
   if (::select(0, &readable, nullptr, nullptr, &now) == 0) return received;
-  sockaddr_in sender{};
+  sockaddr_storage sender{};
   int senderLength = sizeof sender;
   const int length = ::recvfrom(socket, buffer, static_cast<int>(std::min<std::size_t>(size, 1 << 30)), 0,
                                 reinterpret_cast<sockaddr*>(&sender), &senderLength);
@@ -265,7 +287,7 @@ NetSocket::Received NetSocket::ReceiveFrom(char* buffer, std::size_t size) {
     if (error == WSAEMSGSIZE && kind_ == SocketKind::udp) {
       received.status = ReceiveStatus::data;
       received.length = size + 1;
-      received.from = Ipv4Endpoint{ntohl(sender.sin_addr.s_addr), ntohs(sender.sin_port)};
+      received.from = FromSocketAddress(sender);
       return received;
     }
     received.status = ReceiveStatus::failed;
@@ -278,7 +300,7 @@ NetSocket::Received NetSocket::ReceiveFrom(char* buffer, std::size_t size) {
   }
   received.status = ReceiveStatus::data;
   received.length = static_cast<std::size_t>(length);
-  received.from = Ipv4Endpoint{ntohl(sender.sin_addr.s_addr), ntohs(sender.sin_port)};
+  received.from = FromSocketAddress(sender);
   return received;
 }
 

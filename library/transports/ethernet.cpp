@@ -22,17 +22,18 @@ constexpr unsigned kFirmwareVersionWaitMs = 200;
 
 bool Is(const char* text, const char* expected) { return std::strcmp(text, expected) == 0; }
 
-std::string EndpointText(const Ipv4Endpoint& endpoint) {
-  return Ipv4AddressText(endpoint.address) + ':' + std::to_string(endpoint.port);
+// "192.168.1.20:1001", or "[fd00::20]:1001".
+std::string EndpointText(const NetEndpoint& endpoint) {
+  const std::string address = IpAddressText(endpoint);
+  return (endpoint.family == IpFamily::v6 ? '[' + address + ']' : address) + ':' + std::to_string(endpoint.port);
 }
 
-std::string ConnectFailureText(const SocketFailure& failure, const Ipv4Endpoint& remote) {
+std::string ConnectFailureText(const SocketFailure& failure, const NetEndpoint& remote) {
   switch (failure.kind) {
     case SocketFailureKind::refused:
       return "connection refused by " + EndpointText(remote) + ": is the module on and the port right?";
     case SocketFailureKind::noRoute:
-      return "no route to " + Ipv4AddressText(remote.address) + " (" + failure.words +
-             "): check the address and the network";
+      return "no route to " + IpAddressText(remote) + " (" + failure.words + "): check the address and the network";
     case SocketFailureKind::timedOut:
       return "no answer from " + EndpointText(remote) + ": is the module on and the address right?";
     case SocketFailureKind::other:
@@ -149,15 +150,16 @@ bool CEthernet::Open() {
   if (connected_.load() && !peerClosed_.load()) return true;
   // The peer closed the connection: connect afresh.
   if (connected_.load()) TearDown();
-  const auto address = ParseIpv4Address(ip_);
+  const auto address = ParseIpAddress(ip_);
   if (!address) {
     FailOpen(InvalidArgumentErrorCode(), "bad address text '" + ip_ + "'");
     return false;
   }
-  remote_ = Ipv4Endpoint{*address, static_cast<std::uint16_t>(port_)};
+  remote_ = *address;
+  remote_.port = static_cast<std::uint16_t>(port_);
   const SocketKind kind = protocol_.load() == kTcp ? SocketKind::tcp : SocketKind::udp;
   SocketFailure failure;
-  if (!socket_.Create(kind, failure)) {
+  if (!socket_.Create(kind, failure, remote_.family)) {
     FailOpen(failure.code, "cannot create a socket for " + RemoteText() + ": " + failure.words);
     return false;
   }
@@ -186,11 +188,13 @@ bool CEthernet::Open() {
   connected_.store(true);
   readTurn_.Open();
   receiver_ = std::make_unique<ReceiverThread>(*this, socket_);
-  if (port_ != kServicePort) {
-    service_ = TibboService::Start(*address, failure);
+  // The module's service channel speaks IPv4 only: a module reached over
+  // IPv6 has no service object, as on the service port itself.
+  if (port_ != kServicePort && remote_.family == IpFamily::v4) {
+    service_ = TibboService::Start(remote_.ipv4, failure);
     if (!service_) {
       FailOpen(failure.code, "cannot open the module's service channel at " +
-                                 EndpointText({*address, TibboService::kPort}) + ": " + failure.words);
+                                 EndpointText({remote_.ipv4, TibboService::kPort}) + ": " + failure.words);
       return false;
     }
   }
@@ -299,7 +303,7 @@ CEthernet::Block CEthernet::ReceiveBlock(char* buffer, std::size_t size, std::ch
       if (received.length == 0 || !Accepts(received.from)) return Block::none;
       if (const auto responder = Responder(received.from)) {
         std::lock_guard lock(respondersMutex_);
-        responders_.push_back(Ipv4AddressText(*responder));
+        responders_.push_back(IpAddressText(*responder));
       }
       kept = std::string_view(buffer, std::min(received.length, size));
       return Block::kept;
@@ -318,13 +322,13 @@ CEthernet::Block CEthernet::ReceiveBlock(char* buffer, std::size_t size, std::ch
   return Block::none;
 }
 
-bool CEthernet::Accepts(const Ipv4Endpoint& sender) const {
+bool CEthernet::Accepts(const NetEndpoint& sender) const {
   if (socket_.Kind() == SocketKind::tcp || routing_.load() == kBroadcast) return true;
   return sender == remote_;
 }
 
-std::optional<std::uint32_t> CEthernet::Responder(const Ipv4Endpoint& sender) const {
-  if (socket_.Kind() == SocketKind::udp && routing_.load() == kBroadcast) return sender.address;
+std::optional<NetEndpoint> CEthernet::Responder(const NetEndpoint& sender) const {
+  if (socket_.Kind() == SocketKind::udp && routing_.load() == kBroadcast) return sender;
   return std::nullopt;
 }
 

@@ -19,18 +19,20 @@
 namespace zefo {
 
 // The transport of connection kind 2: the scale behind its Ethernet module,
-// reached over IPv4 by TCP or UDP, unicast or broadcast.
+// reached over IPv4 or IPv6 by TCP or UDP, unicast or broadcast (IPv4).
 //
 // Parameters (names and values compared exactly):
 //   "protokol"  "tcp" | "udp"            set
 //   "routing"   "unicast" | "broadcast"  set; broadcast also selects UDP
-//   "ip"        dotted IPv4 address      set, get; checked at Open
+//   "ip"        dotted IPv4 or IPv6      set, get; checked at Open
+//               address (no brackets)
 //   "port"      1..65535                 set, get; a value that is not a
 //               whole number throws std::invalid_argument to the caller
 //   "broadcastip"                        get: every sender of a block in
 //               broadcast mode since the last Send, each followed by CR LF
 //   "baud", "parity"                     set through the module's service
-//               channel; false while there is none (port 65535, or closed)
+//               channel; false while there is none (port 65535, an IPv6
+//               address: the channel is IPv4 only, or closed)
 //   "baud", "owner", "mac", "firmVer"    get from the module; "?" when
 //               there is nobody to ask
 //   "lasterror"                          get: why the last Open, Send or
@@ -82,9 +84,9 @@ class CEthernet final : public CInterfejs {
   enum class Block { kept, none, connectionEnded };
   Block ReceiveBlock(char* buffer, std::size_t size, std::chrono::milliseconds wait, std::string_view& kept);
   // A block is kept unless it is a unicast UDP datagram from someone else.
-  bool Accepts(const Ipv4Endpoint& sender) const;
+  bool Accepts(const NetEndpoint& sender) const;
   // In broadcast mode every UDP sender is noted as a responder.
-  std::optional<std::uint32_t> Responder(const Ipv4Endpoint& sender) const;
+  std::optional<NetEndpoint> Responder(const NetEndpoint& sender) const;
   // The TCP peer closed (no words) or broke the connection.
   void NoteConnectionLost(const std::string& systemWords);
   // While a command reads reply after reply, the reader takes the socket
@@ -117,7 +119,7 @@ class CEthernet final : public CInterfejs {
   // socket_ and remote_, which change only while closed.
   std::mutex connectionMutex_;
   NetSocket socket_;
-  Ipv4Endpoint remote_;
+  NetEndpoint remote_;
   std::unique_ptr<ReceiverThread> receiver_;
   std::unique_ptr<TibboService> service_;
   std::atomic<bool> connected_{false};

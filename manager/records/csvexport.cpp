@@ -1,6 +1,8 @@
 #include "csvexport.h"
 
 #include <QFile>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -12,8 +14,11 @@
 namespace Csvexport {
 namespace {
 
-[[noreturn]] void Fail(const QFile& file, const char* what) {
-  throw std::runtime_error(file.fileName().toStdString() + " " + what + ": " + file.errorString().toStdString());
+[[noreturn]] void Fail(const QFile& file, const char* what, int systemError = 0) {
+  // An unbuffered write that the system cuts short (a full disk) leaves Qt
+  // without a reason of its own: the system's is taken where it failed.
+  const std::string reason = systemError != 0 ? std::strerror(systemError) : file.errorString().toStdString();
+  throw std::runtime_error(file.fileName().toStdString() + " " + what + ": " + reason);
 }
 
 }  // namespace
@@ -24,7 +29,8 @@ void ExportTableToCsv(const RecordTable& table, const std::vector<int>& columns,
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) Fail(file, "cannot be created");
   CsvSheet sheet([&file](std::string_view bytes) {
     const auto size = static_cast<qint64>(bytes.size());
-    if (file.write(bytes.data(), size) != size) Fail(file, "cannot be written");
+    errno = 0;
+    if (file.write(bytes.data(), size) != size) Fail(file, "cannot be written", errno);
   });
   std::vector<std::string> titleTexts;
   for (const QString& title : titles) titleTexts.push_back(title.toStdString());

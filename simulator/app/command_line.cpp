@@ -19,10 +19,15 @@ Number number(const std::string& option, const std::string& text) {
   return value;
 }
 
+// ADDR:PORT, an IPv6 ADDR in brackets: [::1]:5001.
 Listen listenAddress(const std::string& option, const std::string& text) {
   const auto colon = text.rfind(':');
   if (colon == std::string::npos) throw std::invalid_argument(option + ": expected ADDR:PORT, got " + text);
-  return Listen{text.substr(0, colon), number<std::uint16_t>(option, text.substr(colon + 1))};
+  std::string address = text.substr(0, colon);
+  if (address.size() >= 2 && address.front() == '[' && address.back() == ']') {
+    address = address.substr(1, address.size() - 2);
+  }
+  return Listen{address, number<std::uint16_t>(option, text.substr(colon + 1))};
 }
 
 FirmwareAnswer firmwareAnswer(const std::string& option, const std::string& text) {
@@ -44,7 +49,8 @@ A virtual scale with its Ethernet and WiFi modules. Prints one line per
 endpoint, then "ready"; runs until SIGINT or SIGTERM.
 
 Endpoints (any number):
-  --tcp ADDR:PORT          scale over TCP (PORT 0 picks a free port)
+  --tcp ADDR:PORT          scale over TCP (PORT 0 picks a free port; an IPv6
+                           ADDR in brackets: [::1]:0)
   --udp ADDR:PORT          scale over UDP
   --pty                    scale on a pseudo-terminal (its path is printed)
   --module ADDR            Ethernet module service channel on ADDR:65535

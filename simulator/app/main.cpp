@@ -31,10 +31,10 @@ int main(int argc, char** argv) {
   try {
     zefosim::VirtualScale scale(line.options);
     for (const auto& tcp : line.tcp) {
-      std::cout << "tcp " << tcp.address << ':' << scale.listenTcp(tcp.address, tcp.port) << '\n';
+      std::cout << "tcp " << zefosim::hostAndPort(tcp.address, scale.listenTcp(tcp.address, tcp.port)) << '\n';
     }
     for (const auto& udp : line.udp) {
-      std::cout << "udp " << udp.address << ':' << scale.listenUdp(udp.address, udp.port) << '\n';
+      std::cout << "udp " << zefosim::hostAndPort(udp.address, scale.listenUdp(udp.address, udp.port)) << '\n';
     }
     for (int i = 0; i < line.ptys; ++i) std::cout << "pty " << scale.openPty() << '\n';
     for (const auto& address : line.modules) {

@@ -10,7 +10,7 @@ namespace zefosim {
 
 ModuleEndpoint::ModuleEndpoint(const std::string& address, std::shared_ptr<ModuleService> service, bool verbose)
     : socket_(bindSocket(SOCK_DGRAM, makeAddress(address, kServicePort))),
-      label_("module " + address + ":" + std::to_string(kServicePort)),
+      label_("module " + hostAndPort(address, kServicePort)),
       service_(std::move(service)),
       verbose_(verbose) {
   thread_.start("sim-module", [this] { serve(); });
@@ -21,13 +21,12 @@ void ModuleEndpoint::serve() {
   const ReceiveLog log(verbose_, label_);
   while (!thread_.stopRequested()) {
     if (!thread_.waitReadable(socket_.get(), -1, label_)) continue;
-    sockaddr_in sender{};
+    SocketAddress sender;
     const auto datagram = receiveDatagram(socket_.get(), input, sender);
     if (!datagram) continue;
     log(*datagram);
     if (const auto reply = service_->handle(*datagram)) {
-      ::sendto(socket_.get(), reply->data(), reply->size(), 0, reinterpret_cast<const sockaddr*>(&sender),
-               sizeof sender);
+      ::sendto(socket_.get(), reply->data(), reply->size(), 0, sender.get(), sender.length);
     }
   }
 }

@@ -13,7 +13,7 @@ namespace zefosim {
 TcpEndpoint::TcpEndpoint(const std::string& address, std::uint16_t port, EngineFactory makeEngine, bool verbose)
     : listener_(bindSocket(SOCK_STREAM, makeAddress(address, port))),
       port_(boundPort(listener_.get())),
-      label_("tcp " + address + ":" + std::to_string(port_)),
+      label_("tcp " + hostAndPort(address, port_)),
       makeEngine_(std::move(makeEngine)),
       verbose_(verbose) {
   if (::listen(listener_.get(), 8) != 0) throw systemError(label_, "listen", errno);
@@ -23,10 +23,8 @@ TcpEndpoint::TcpEndpoint(const std::string& address, std::uint16_t port, EngineF
 void TcpEndpoint::serve() {
   while (!thread_.stopRequested()) {
     if (!thread_.waitReadable(listener_.get(), -1, label_)) continue;
-    sockaddr_in peer{};
-    socklen_t length = sizeof peer;
-    UniqueFd client(
-        ::accept4(listener_.get(), reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC));
+    SocketAddress peer;
+    UniqueFd client(::accept4(listener_.get(), peer.get(), &peer.length, SOCK_NONBLOCK | SOCK_CLOEXEC));
     if (!client.valid()) continue;  // the client gave up before we took it
     const int on = 1;
     ::setsockopt(client.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);

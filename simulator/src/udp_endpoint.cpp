@@ -13,7 +13,7 @@ namespace zefosim {
 UdpEndpoint::UdpEndpoint(const std::string& address, std::uint16_t port, EngineFactory makeEngine, bool verbose)
     : socket_(bindSocket(SOCK_DGRAM, makeAddress(address, port))),
       port_(boundPort(socket_.get())),
-      label_("udp " + address + ":" + std::to_string(port_)),
+      label_("udp " + hostAndPort(address, port_)),
       makeEngine_(std::move(makeEngine)),
       verbose_(verbose) {
   thread_.start("sim-udp", [this] { serve(); });
@@ -22,7 +22,7 @@ UdpEndpoint::UdpEndpoint(const std::string& address, std::uint16_t port, EngineF
 void UdpEndpoint::serve() {
   std::vector<char> input(64 * 1024);
   std::unique_ptr<ScaleEngine> engine;
-  sockaddr_in peer{};
+  SocketAddress peer;
   const ReceiveLog log(verbose_, label_);
   std::string output;
   while (!thread_.stopRequested()) {
@@ -31,16 +31,16 @@ void UdpEndpoint::serve() {
         for (std::size_t at = 0; at < output.size(); at += kMaxDatagram) {
           const auto size = std::min(kMaxDatagram, output.size() - at);
           // A datagram the socket cannot take now is lost, as on a real network.
-          ::sendto(socket_.get(), output.data() + at, size, 0, reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
+          ::sendto(socket_.get(), output.data() + at, size, 0, peer.get(), peer.length);
         }
       }
     }
     const int timeout = engine ? pollTimeout(engine->nextDue()) : -1;
     if (!thread_.waitReadable(socket_.get(), timeout, label_)) continue;
-    sockaddr_in sender{};
+    SocketAddress sender;
     const auto datagram = receiveDatagram(socket_.get(), input, sender);
     if (!datagram) continue;
-    if (!engine || sender.sin_addr.s_addr != peer.sin_addr.s_addr || sender.sin_port != peer.sin_port) {
+    if (!engine || !sender.sameAs(peer)) {
       engine = makeEngine_();
       peer = sender;
     }

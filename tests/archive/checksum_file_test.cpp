@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -42,6 +43,21 @@ TEST(ChecksumFileTest, Sha256sumAcceptsItAndNoticesAChange) {
   EXPECT_EQ(Sha256sumCheck(folder.path(), QStringLiteral("zapis wag;2024.csv.sha256")), 0);
   WriteFile(csv, "RecID;Net;\r\n1;13,5;\r\n");
   EXPECT_NE(Sha256sumCheck(folder.path(), QStringLiteral("zapis wag;2024.csv.sha256")), 0);
+}
+
+// Names sha256sum writes escaped: a line end or a backslash in the name
+// would otherwise cut the line or be read as an escape.
+TEST(ChecksumFileTest, Sha256sumAcceptsNamesItEscapes) {
+  for (const char* name : {"two\nlines.csv", "back\\slash.csv", "carriage\rreturn.csv"}) {
+    QTemporaryDir folder;
+    const QString csv = folder.filePath(QString::fromUtf8(name));
+    WriteFile(csv, "RecID;Net;\r\n1;12,5;\r\n");
+    const QString checksum = WriteChecksumFile(csv);
+    QFile written(checksum);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().startsWith('\\')) << name;
+    EXPECT_EQ(Sha256sumCheck(folder.path(), QFileInfo(checksum).fileName()), 0) << name;
+  }
 }
 
 TEST(ChecksumFileTest, MissingFileIsAnError) {

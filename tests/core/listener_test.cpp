@@ -130,6 +130,26 @@ TEST(Listener, HandlerKeepsALongCommandAlive) {
   EXPECT_TRUE(events.back().starts_with("line:END\r\n@")) << events.back();
 }
 
+// A device that trickles bytes without ever ending its line holds the
+// command only for the longest time a line may take, then the silence
+// countdown runs as if nothing came.
+TEST(Listener, TrickleWithoutLineEndTimesOutAfterTheLongestLineTime) {
+  ScriptedTransport transport;
+  RecordingHandler handler;
+  transport.Deliver("R\r\n");  // a whole line first: the trickle is a new line
+  const auto trickleFor = milliseconds(3 * WatcherThread::kLongestLineMs);
+  for (auto sent = milliseconds(0); sent < trickleFor; sent += milliseconds(50))
+    transport.Deliver("x", milliseconds(50));
+  WatcherThread listener(transport, handler, 0, false, 0);
+  listener.SetTimeout(200);
+  const auto start = std::chrono::steady_clock::now();
+  listener.Start();
+  ASSERT_TRUE(handler.done_.WaitFor(trickleFor));
+  listener.WaitFor();
+  EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(WatcherThread::kLongestLineMs));
+  EXPECT_EQ(handler.Events(), (std::vector<std::string>{"line:R\r\n@200", "timeout@0"}));
+}
+
 TEST(Listener, ResumedCommandListensAgainInItsOldState) {
   ScriptedTransport transport;
   RecordingHandler handler;

@@ -194,6 +194,49 @@ TEST_F(EthernetSockets, UdpSendsOneDatagramFromAPortThatWasBoundAtOpen) {
   EXPECT_FALSE(std::filesystem::exists(directory_.Path() / "EthLog.log"));
 }
 
+// A module reached over IPv6: the same exchanges by TCP and by UDP, and no
+// service channel, which speaks IPv4 only.
+TEST_F(EthernetSockets, TcpOverIpv6CarriesBothWays) {
+  TcpServer server("::1");
+  CEthernet transport;
+  Configure(transport, "::1", server.Port());
+  ASSERT_TRUE(transport.Open()) << Parameter(transport, "lasterror");
+  ASSERT_TRUE(server.Accept(Milliseconds(5000)));
+  ASSERT_TRUE(transport.Send("Salibiprn\r\n"));
+  EXPECT_EQ(server.Read(11, Milliseconds(5000)), "Salibiprn\r\n");
+  server.Write("Malibiprn\r\n");
+  EXPECT_EQ(ReceiveAtLeast(transport, 11), "Malibiprn\r\n");
+  EXPECT_EQ(Parameter(transport, "mac"), "?");
+  EXPECT_TRUE(transport.Close());
+  EXPECT_FALSE(std::filesystem::exists(directory_.Path() / "EthLog.log"));
+}
+
+TEST_F(EthernetSockets, UdpOverIpv6HearsOnlyItsScale) {
+  UdpPeer scale("::1");
+  UdpPeer stranger("::1");
+  CEthernet transport;
+  Configure(transport, "::1", scale.Port(), {{"protokol", "udp"}});
+  ASSERT_TRUE(transport.Open()) << Parameter(transport, "lasterror");
+  ASSERT_TRUE(transport.Send("SI\r\n"));
+  const auto datagram = scale.Receive(Milliseconds(5000));
+  ASSERT_TRUE(datagram);
+  EXPECT_EQ(datagram->bytes, "SI\r\n");
+  EXPECT_EQ(datagram->address, "::1");
+  stranger.SendTo("stranger\r\n", "::1", datagram->port);
+  scale.SendTo("reading\r\n", "::1", datagram->port);
+  EXPECT_EQ(ReceiveAtLeast(transport, 9), "reading\r\n");
+  EXPECT_TRUE(transport.Close());
+}
+
+TEST_F(EthernetSockets, ConnectRefusedOverIpv6NamesTheAddressInBrackets) {
+  const std::uint16_t port = UdpPeer("::1").Port();  // a port nobody listens on by TCP
+  CEthernet transport;
+  Configure(transport, "::1", port);
+  EXPECT_FALSE(transport.Open());
+  EXPECT_TRUE(Parameter(transport, "lasterror").starts_with("connection refused by [::1]:" + std::to_string(port)))
+      << Parameter(transport, "lasterror");
+}
+
 // In unicast mode only the remote address and port are heard; whatever a
 // stranger sent first must be gone by the time the scale's reply arrives.
 struct StrangerCase {

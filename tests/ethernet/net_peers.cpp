@@ -19,30 +19,59 @@
 namespace zefo::testing {
 namespace {
 
-sockaddr_in MakeAddress(const std::string& address, std::uint16_t port) {
-  sockaddr_in result{};
-  result.sin_family = AF_INET;
-  result.sin_port = htons(port);
-  if (inet_pton(AF_INET, address.c_str(), &result.sin_addr) != 1) throw std::runtime_error("bad address " + address);
+// An IPv4 or IPv6 socket address with its length.
+struct PeerAddress {
+  sockaddr_storage storage{};
+  socklen_t length = sizeof storage;
+  sockaddr* Get() { return reinterpret_cast<sockaddr*>(&storage); }
+};
+
+PeerAddress MakeAddress(const std::string& address, std::uint16_t port) {
+  PeerAddress result;
+  auto& v4 = reinterpret_cast<sockaddr_in&>(result.storage);
+  auto& v6 = reinterpret_cast<sockaddr_in6&>(result.storage);
+  if (inet_pton(AF_INET, address.c_str(), &v4.sin_addr) == 1) {
+    v4.sin_family = AF_INET;
+    v4.sin_port = htons(port);
+    result.length = sizeof v4;
+  } else if (inet_pton(AF_INET6, address.c_str(), &v6.sin6_addr) == 1) {
+    v6.sin6_family = AF_INET6;
+    v6.sin6_port = htons(port);
+    result.length = sizeof v6;
+  } else {
+    throw std::runtime_error("bad address " + address);
+  }
   return result;
+}
+
+// The address as text and the port.
+std::pair<std::string, std::uint16_t> Describe(const PeerAddress& address) {
+  char text[INET6_ADDRSTRLEN] = {};
+  if (address.storage.ss_family == AF_INET6) {
+    const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address.storage);
+    inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
+    return {text, ntohs(v6.sin6_port)};
+  }
+  const auto& v4 = reinterpret_cast<const sockaddr_in&>(address.storage);
+  inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
+  return {text, ntohs(v4.sin_port)};
 }
 
 [[noreturn]] void ThrowSystem(const std::string& what) { throw std::runtime_error(what + ": " + std::strerror(errno)); }
 
 std::uint16_t BoundPort(int fd) {
-  sockaddr_in address{};
-  socklen_t length = sizeof address;
-  if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) ThrowSystem("getsockname");
-  return ntohs(address.sin_port);
+  PeerAddress address;
+  if (getsockname(fd, address.Get(), &address.length) != 0) ThrowSystem("getsockname");
+  return Describe(address).second;
 }
 
 int BoundSocket(int type, const std::string& address, std::uint16_t port, bool shared) {
-  const int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
+  PeerAddress local = MakeAddress(address, port);
+  const int fd = socket(local.storage.ss_family, type | SOCK_CLOEXEC, 0);
   if (fd < 0) ThrowSystem("socket");
   const int on = 1;
   if (shared) setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  const sockaddr_in local = MakeAddress(address, port);
-  if (bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+  if (bind(fd, local.Get(), local.length) != 0) {
     close(fd);
     ThrowSystem("bind " + address + ":" + std::to_string(port));
   }
@@ -64,18 +93,16 @@ UdpPeer::~UdpPeer() { close(fd_); }
 std::optional<Datagram> UdpPeer::Receive(Milliseconds limit) {
   if (!Readable(fd_, limit)) return std::nullopt;
   char buffer[2048];
-  sockaddr_in sender{};
-  socklen_t length = sizeof sender;
-  const ssize_t size = recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&sender), &length);
+  PeerAddress sender;
+  const ssize_t size = recvfrom(fd_, buffer, sizeof buffer, 0, sender.Get(), &sender.length);
   if (size < 0) return std::nullopt;
-  char text[INET_ADDRSTRLEN] = {};
-  inet_ntop(AF_INET, &sender.sin_addr, text, sizeof text);
-  return Datagram{std::string(buffer, static_cast<std::size_t>(size)), text, ntohs(sender.sin_port)};
+  const auto [address, port] = Describe(sender);
+  return Datagram{std::string(buffer, static_cast<std::size_t>(size)), address, port};
 }
 
 void UdpPeer::SendTo(const std::string& bytes, const std::string& address, std::uint16_t port) {
-  const sockaddr_in to = MakeAddress(address, port);
-  if (sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) < 0) {
+  PeerAddress to = MakeAddress(address, port);
+  if (sendto(fd_, bytes.data(), bytes.size(), 0, to.Get(), to.length) < 0) {
     ThrowSystem("sendto " + address);
   }
 }

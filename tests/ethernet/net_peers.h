@@ -13,7 +13,7 @@
 #include <vector>
 
 // Sockets the tests drive themselves, standing in for modules, scales and
-// strangers on loopback addresses.
+// strangers on loopback addresses (IPv4, or ::1).
 namespace zefo::testing {
 
 using Milliseconds = std::chrono::milliseconds;

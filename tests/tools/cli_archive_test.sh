@@ -41,18 +41,17 @@ if [ -n "$holder" ]; then
   serverPrograms=$(sed -n 2p server.out)
 fi
 
-# Changes record NUMBER's net mass in the archive, behind the tool's back.
-change_by_hand() {
+# Runs one SQL statement on the archive, behind the tool's back.
+by_hand() {
   if [ -n "$holder" ]; then
     setting() { sed -n "s/^$1=//p" "$settings"; }
     PGPASSWORD=$(head -n 1 "$serverFolder/password") "$serverPrograms/psql" -X -q -v ON_ERROR_STOP=1 \
-      -h "$(setting Host)" -p "$(setting Port)" -U "$(setting User)" -d "$(setting Name)" \
-      -c "UPDATE records SET net = net + 1 WHERE record_number = $1"
+      -h "$(setting Host)" -p "$(setting Port)" -U "$(setting User)" -d "$(setting Name)" -c "$1"
   else
     python3 - "$work/data/ZEFO/ScaleManager/archive.sqlite" "$1" <<'PY'
 import sqlite3, sys
 db = sqlite3.connect(sys.argv[1])
-db.execute("UPDATE records SET net = net + 1 WHERE record_number = ?", (int(sys.argv[2]),))
+db.execute(sys.argv[2])
 db.commit()
 PY
   fi
@@ -98,9 +97,16 @@ mkdir out
 "$cli" archive export -o none.csv 2>/dev/null
 [ $? = 2 ] || fail "export without --scale is a usage error"
 
-# Verification: intact, then broken by a mass changed by hand.
+# Verification: intact, then broken by a record count and by a mass changed
+# by hand.
 "$cli" archive verify >verify.txt || fail "verify of an untouched archive failed: $(cat verify.txt)"
-change_by_hand 777 || fail "could not change the archive by hand"
+by_hand "UPDATE scales SET record_count = record_count + 1" || fail "could not change the archive by hand"
+"$cli" archive verify --scale "$serial" >verify.txt
+[ $? = 1 ] || fail "verify after a count changed by hand did not fail"
+grep -q ": BROKEN at archive position 1501: the chain ends after 1500 records" verify.txt ||
+  fail "verify does not name the chain's end: $(cat verify.txt)"
+by_hand "UPDATE scales SET record_count = record_count - 1" || fail "could not change the archive by hand"
+by_hand "UPDATE records SET net = net + 1 WHERE record_number = 777" || fail "could not change the archive by hand"
 "$cli" archive verify --scale "$serial" >verify.txt
 [ $? = 1 ] || fail "verify after a hand edit did not fail"
 grep -q ": BROKEN at record 777 of " verify.txt || fail "verify does not name record 777: $(cat verify.txt)"

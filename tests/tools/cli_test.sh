@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The command-line tool against the virtual scale: each command's main path
 # and its failure path, wrong uses with their exit status, reads into files
-# that appear only when complete, the progress bar only on a terminal, and
-# Ctrl-C during a read.
+# that appear only when complete, the progress bar only on a terminal,
+# Ctrl-C and a hang-up during a read, hostile scales, IPv6.
 # Usage: cli_test.sh CLI SIMULATOR FAKE_D2XX_DRIVER
 set -uo pipefail
 cli=$1
@@ -40,6 +40,65 @@ pids+=($!)
 for _ in $(seq 50); do [ -s "$work/web.port" ] && break; sleep 0.1; done
 web=127.0.0.1:$(cat "$work/web.port")
 
+# The virtual scale on IPv6 only, by TCP and by UDP.
+start_sim ipv6 --tcp '[::1]:0' --udp '[::1]:0' --records 1000
+good6=[::1]:$port
+udp6=[::1]:$(sed -n 's/^udp \[::1\]:\([0-9]*\)$/\1/p' "$work/ipv6.out")
+
+# Scales that misbehave on purpose, each on a port of its own: one trickles
+# a byte every 90 ms and never ends its line, from the start or after a
+# header of 3 records; one announces -1 records; two answer Sx3 with a line
+# of text or an empty line.
+python3 - >"$work/hostile.ports" <<'PY' &
+import socket, sys, threading, time
+HEADER = b"Type: ZS600\r\nSerial: 123\r\nDate: 2024-01-01\r\n"
+def trickle(connection):
+    while True:
+        connection.sendall(b"x")
+        time.sleep(0.09)
+def serve(server, mode):
+    while True:
+        connection, _ = server.accept()
+        try:
+            request = connection.recv(100)
+            if mode == "trickle":
+                trickle(connection)
+            elif mode == "trickle-record":
+                connection.sendall(HEADER + b"Records: 3\r\nREC_ID;TIME\r\n")
+                connection.recv(100)
+                trickle(connection)
+            elif mode == "minus-one":
+                connection.sendall(HEADER + b"Records: -1\r\nREC_ID;TIME\r\n")
+                time.sleep(1)
+            elif mode == "text":
+                connection.sendall(b"xxxxxxxxxxxxxx\r\n")
+                time.sleep(1)
+            elif mode == "empty":
+                connection.sendall(b"\r\n")
+                time.sleep(1)
+        except OSError:
+            pass
+        connection.close()
+ports = []
+for mode in ["trickle", "trickle-record", "minus-one", "text", "empty"]:
+    server = socket.socket()
+    server.bind(("127.0.0.1", 0))
+    server.listen(5)
+    ports.append(str(server.getsockname()[1]))
+    threading.Thread(target=serve, args=(server, mode), daemon=True).start()
+print(" ".join(ports), flush=True)
+threading.Event().wait()
+PY
+pids+=($!)
+for _ in $(seq 50); do [ -s "$work/hostile.ports" ] && break; sleep 0.1; done
+read -r trickle_port trickle_record_port minus_one_port text_port empty_port <"$work/hostile.ports"
+trickling=127.0.0.1:$trickle_port
+trickling_record=127.0.0.1:$trickle_record_port
+minus_one=127.0.0.1:$minus_one_port
+texty=127.0.0.1:$text_port
+empty=127.0.0.1:$empty_port
+mkdir "$work/folder" "$work/folder.csv.sha256"
+
 export ZEFOSCALE_COMPORTS="COM7=$good_pty"
 
 # Each case: label | exit status | what standard output holds | what standard
@@ -71,6 +130,24 @@ sl|0|^acknowledged$|-|--eth $good sl 12.5
 sh|0|^acknowledged$|-|--eth $good sh 1500
 st to a silent scale|1|-|did not acknowledge ST within 300 ms|--eth $silent --timeout 300 st
 sl without a number|2|-|sl wants a number|--eth $good sl heavy
+sl nan|2|-|sl wants a number|--eth $silent sl nan
+sl inf|2|-|sl wants a number|--eth $silent sl inf
+sh minus inf|2|-|sh wants a number|--eth $silent sh -inf
+weigh from a scale answering text|1|-|holds no weight|--eth $texty --timeout 300 weigh
+weigh from a scale answering an empty line|1|-|holds no weight|--eth $empty --timeout 300 weigh
+info over IPv6|0|^type: |-|--eth $good6 info
+weigh over IPv6 by UDP|0|^-?[0-9.]+( [a-z]+)? (un)?stable|-|--eth $udp6 --udp weigh
+two ports|2|-|--eth wants HOST:PORT, IPV4:PORT or \[IPV6\]:PORT|--eth 127.0.0.1:5001:5002 info
+IPv6 without brackets|2|-|goes in brackets|--eth ::1:5001 info
+IPv6 bracket not closed|2|-|--eth wants HOST:PORT|--eth [::1 info
+host name in brackets|2|-|only an IPv6 address goes in brackets|--eth [localhost]:5001 info
+no IPv6 address in brackets|2|-|--eth \[1::2::3\]:5001: '1::2::3' is no IPv6 address|--eth [1::2::3]:5001 info
+blank in a host name|2|-|--eth wants HOST:PORT|--eth 'scale 1:5001' info
+read into a folder|1|-|cannot write folder: Is a directory|--eth $silent read -o folder
+info JSON into a folder|1|-|cannot write folder: Is a directory|--eth $silent read -o x.csv --info-json folder
+checksum into a folder|1|-|cannot write folder.csv.sha256: Is a directory|--eth $silent read -o folder.csv
+info JSON to a full device|1|-|cannot write the device information to /dev/full: No space left|--eth $good read -o /dev/null --info-json /dev/full
+header with a negative count|1|-|listing's header has no record count|--eth $minus_one read -o minus.csv
 get|0|^${good#*:}$|-|--eth $good get port
 get from nobody|1|-|no answer for baud|--eth $good get baud
 get an unknown name|2|-|no parameter 'weight'|--eth $good get weight
@@ -108,6 +185,20 @@ help of read|0|--keep-partial|-|read --help
 help of weigh|0|--stream|-|help weigh
 help of a command the tool lacks|2|-|unknown command 'fly'|help fly
 CASES
+
+# A scale that trickles bytes without ever ending its line: the read ends
+# with status 1 within the bound read --help states, (N + 6) x 4 s for N
+# records, whether it trickles from the start or amid the records (3).
+for case in "$trickling 0" "$trickling_record 3"; do
+  set -- $case
+  start=$(date +%s)
+  timeout 120 "$cli" --eth "$1" read -o trickle.csv 2>trickle.err
+  got=$?
+  took=$(($(date +%s) - start))
+  [ $got = 1 ] || fail "a trickling scale ($2 records): exit status $got: $(cat trickle.err)"
+  [ $took -le $((($2 + 6) * 4)) ] || fail "a trickling scale ($2 records) held the read for $took s"
+done
+"$cli" read --help | grep -q '(N + 6) x 4 s' || fail "read --help states no bound"
 
 # Every subcommand has its help.
 for command in ports info read weigh st sz ss sj sl sh firmware module wifi get set; do
@@ -189,6 +280,40 @@ kept=$(($(wc -l <broken.csv.partial) - 1))
 "$cli" --eth "$stops" read --format tsv >printed.tsv 2>/dev/null
 [ "$(($(wc -l <printed.tsv) - 1))" = "$kept" ] || fail "printed $(wc -l <printed.tsv) lines of a broken read, kept $kept"
 
+# A read over IPv6, by TCP and by UDP, from the virtual scale on ::1.
+"$cli" --eth "$good6" read -o six.csv -q || fail "read over IPv6"
+[ "$(wc -l <six.csv)" -eq 1001 ] || fail "read over IPv6 wrote $(wc -l <six.csv) lines"
+"$cli" --eth "$udp6" --udp read --format jsonl -q >six.jsonl || fail "read over IPv6 by UDP"
+[ "$(wc -l <six.jsonl)" -eq 1000 ] || fail "read over IPv6 by UDP wrote $(wc -l <six.jsonl) lines"
+
+# A replaced file keeps its permissions, and so does its checksum; a new
+# checksum gets its file's. A symbolic link stays one and the file it names
+# holds the records.
+printf 'old\n' >private.csv
+chmod 600 private.csv
+"$cli" --eth "$good" read -o private.csv -q || fail "read over a 0600 file"
+[ "$(stat -c %a private.csv private.csv.sha256 | tr '\n' ' ')" = "600 600 " ] ||
+  fail "permissions after a read over a 0600 file: $(stat -c '%a %n' private.csv private.csv.sha256)"
+chmod 640 private.csv.sha256
+"$cli" --eth "$good" read -o private.csv -q || fail "second read over a 0600 file"
+[ "$(stat -c %a private.csv.sha256)" = 640 ] || fail "the checksum's permissions: $(stat -c %a private.csv.sha256)"
+printf 'old\n' >named.csv
+ln -s named.csv link.csv
+"$cli" --eth "$good" read -o link.csv -q || fail "read into a symbolic link"
+[ -L link.csv ] && [ "$(readlink link.csv)" = named.csv ] || fail "link.csv is no longer a link to named.csv"
+[ "$(wc -l <named.csv)" -eq 1001 ] || fail "named.csv holds $(wc -l <named.csv) lines"
+sha256sum -c --strict link.csv.sha256 >/dev/null || fail "sha256sum -c rejects link.csv.sha256"
+
+# A name with a line end gets a checksum sha256sum reads back.
+"$cli" --eth "$good" read -o $'two\nlines.csv' -q || fail "read into a name with a line end"
+sha256sum -c --strict $'two\nlines.csv.sha256' >/dev/null || fail "sha256sum -c rejects the escaped name"
+
+# A file that cannot grow says why, in every format.
+for format in csv tsv jsonl; do
+  (ulimit -f 16 && "$cli" --eth "$good" read --format "$format" -o "limited.$format" -q) 2>limited.err
+  [ $? = 1 ] && grep -q 'File too large' limited.err || fail "a $format file that cannot grow: $(cat limited.err)"
+done
+
 # The progress bar: never into a pipe or a file, drawn on a terminal.
 grep -q $'\r' read.err && fail "progress drawn into a file: $(od -c read.err | head -3)"
 script -qec "$cli --eth $good read -o tty.csv" /dev/null >tty.log || fail "read on a terminal: $(cat tty.log)"
@@ -211,6 +336,14 @@ grep -q '^zefoscale-cli: interrupted after [0-9]* of 100000 records; those read 
   fail "interrupted read: $(cat slow.err)"
 [ ! -e slow.csv ] && [ -s slow.csv.partial ] || fail "interrupted read files: $(ls)"
 [ "$("$cli" --eth "$slow" st)" = acknowledged ] || fail "the scale is not free after an interrupted read"
+
+# A hang-up during a read leaves no temporary file behind, nor the file.
+"$cli" --eth "$slow" read -o hangup.csv 2>/dev/null &
+reader=$!
+for _ in $(seq 100); do [ -n "$(ls -A | grep '^\.hangup')" ] && break; sleep 0.1; done
+kill -HUP $reader
+wait $reader
+[ -z "$(ls -A | grep '^\.hangup\|^hangup')" ] || fail "a hang-up left: $(ls -A | grep hangup)"
 
 # A stream of readings runs until Ctrl-C, which ends it well.
 "$cli" --eth "$good" weigh --stream >stream.out 2>stream.err &

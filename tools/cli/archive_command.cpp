@@ -160,6 +160,7 @@ int ExportScale(ArchiveDatabase& archive, const ArchiveOptions& options, bool qu
   }
   const ArchivedScale& scale = scales.front();
   OutputFile output(options.output);
+  std::optional<OutputFile> checksum = ChecksumBeside(output, options.format == RecordFormat::Csv);
   ArchivedRecordSource source(ArchivedRecords(archive, scale.id));
   const std::string header = scale.columnHeader.isEmpty()
                                  ? std::string("REC_ID;TIME;NUM;USER_ID;PROD_ID;NET;GROSS;TARE;UNIT;STB\r\n")
@@ -167,7 +168,7 @@ int ExportScale(ArchiveDatabase& archive, const ArchiveOptions& options, bool qu
   const RecordsWritten written =
       WriteRecords(std::ref(source), source.Count(), header, options.format, options.language, output.TemporaryPath());
   output.Commit();
-  if (options.format == RecordFormat::Csv && !output.ToStandardOutput()) WriteCsvChecksum(output.Target());
+  if (checksum) CommitText(*checksum, CsvChecksumLine(output.Target()));
   if (written.unreadable > 0) {
     throw FailedError(std::to_string(written.unreadable) + " archived records could not be written (" +
                       written.lastError + ")");
@@ -238,11 +239,9 @@ std::string ArchiveCompleteRead(CZEFOScaleInterface& scale, std::int64_t count) 
   return note;
 }
 
-void WriteCsvChecksum(const std::string& path) {
-  const QString file = QString::fromLocal8Bit(path.c_str());
-  if (!QFileInfo(file).isFile()) return;
+std::string CsvChecksumLine(const std::string& path) {
   try {
-    WriteChecksumFile(file);
+    return ChecksumLineOf(QString::fromLocal8Bit(path.c_str())).toStdString();
   } catch (const ArchiveError& error) {
     throw FailedError(error.what());
   }

@@ -16,10 +16,9 @@ namespace zefocli {
 // archived, K already known". Throws FailedError saying why it could not.
 std::string ArchiveCompleteRead(CZEFOScaleInterface& scale, std::int64_t count);
 
-// Writes FILE.sha256 beside a CSV file the tool wrote, when FILE is a
-// regular file (not standard output, /dev/null or a pipe). FailedError
-// when it cannot.
-void WriteCsvChecksum(const std::string& path);
+// The line of FILE.sha256 for a CSV file the tool wrote, for
+// `sha256sum -c`. FailedError when FILE cannot be read.
+std::string CsvChecksumLine(const std::string& path);
 
 }  // namespace zefocli
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <set>
 
@@ -83,7 +84,7 @@ class Parser {
       ChooseKind(kUsb, word);
       Add("device", device, word + " " + device);
     } else if (word == "--eth") {
-      const std::string& address = Value(word, "HOST[:PORT], for example 127.0.0.1:4001");
+      const std::string& address = Value(word, "HOST:PORT, IPV4:PORT or [IPV6]:PORT, for example 127.0.0.1:4001");
       ChooseKind(kEthernet, word);
       TakeEthernetAddress(word, address);
     } else if (word == "--udp") {
@@ -137,13 +138,39 @@ class Parser {
     return true;
   }
 
+  // HOST[:PORT], IPV4[:PORT] or [IPV6][:PORT]; the address goes to the
+  // library without brackets.
   void TakeEthernetAddress(const std::string& option, const std::string& address) {
-    const auto colon = address.rfind(':');
-    const std::string host = colon == std::string::npos ? address : address.substr(0, colon);
-    if (host.empty()) throw UsageError(option + " wants HOST[:PORT] with a host, not '" + address + "'");
+    const std::string wants = " wants HOST:PORT, IPV4:PORT or [IPV6]:PORT, not '" + address + "'";
+    std::string host;
+    std::string rest;  // what follows the host: empty or ":PORT"
+    if (!address.empty() && address.front() == '[') {
+      const auto close = address.find(']');
+      if (close == std::string::npos) throw UsageError(option + wants);
+      host = address.substr(1, close - 1);
+      rest = address.substr(close + 1);
+      const bool ipv6Characters =
+          host.find(':') != std::string::npos && std::all_of(host.begin(), host.end(), [](char c) {
+            return std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.';
+          });
+      if (!ipv6Characters) throw UsageError(option + wants + " (only an IPv6 address goes in brackets)");
+    } else {
+      const auto colon = address.find(':');
+      host = address.substr(0, colon);
+      rest = colon == std::string::npos ? std::string() : address.substr(colon);
+      if (rest.find(':', 1) != std::string::npos) {
+        throw UsageError(option + wants + " (an IPv6 address goes in brackets: [::1]:4001)");
+      }
+      const bool hostCharacters = std::all_of(host.begin(), host.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_';
+      });
+      if (!hostCharacters) throw UsageError(option + wants);
+    }
+    if (host.empty()) throw UsageError(option + wants + " (the host is missing)");
+    if (!rest.empty() && rest.front() != ':') throw UsageError(option + wants);
     Add("ip", host, option + " " + address);
-    if (colon != std::string::npos) {
-      const std::string port = address.substr(colon + 1);
+    if (!rest.empty()) {
+      const std::string port = rest.substr(1);
       WholeNumber(option, port, 1, 65535, "a port from 1 to 65535 after the ':'");
       Add("port", port, option + " " + address);
     }

@@ -38,7 +38,7 @@ const std::map<std::string, std::string>& ParameterWants() {
       {"device", "a USB device number from 1 (see 'zefoscale-cli ports')"},
       {"protokol", "tcp or udp"},
       {"routing", "unicast or broadcast"},
-      {"ip", "an IPv4 address or a host name"},
+      {"ip", "an IPv4 or IPv6 address or a host name"},
       {"port", "a port from 1 to 65535"},
   };
   return wants;
@@ -95,7 +95,13 @@ void ApplyConnection(CZEFODeviceInterface& device, const CliOptions& options) {
     SetOrExplain(device, options.kind, {"COM", kPathComNumber, "--com " + options.comPath});
   }
   for (ConnectionParameter parameter : options.parameters) {
-    if (parameter.name == "ip" && options.kind == kEthernet) parameter.value = ResolveHost(parameter.value);
+    if (parameter.name == "ip" && options.kind == kEthernet) {
+      try {
+        parameter.value = ResolveHost(parameter.value);
+      } catch (const UsageError& error) {
+        throw UsageError(parameter.option + ": " + error.what());  // names what the user typed
+      }
+    }
     SetOrExplain(device, options.kind, parameter);
   }
 }
@@ -111,7 +117,9 @@ void RequireConnection(const CliOptions& options) {
       if (!Given(options, "device")) throw UsageError("the USB connection needs its device: --usb N");
       return;
     case kEthernet:
-      if (!Given(options, "ip")) throw UsageError("the Ethernet connection needs its address: --eth HOST:PORT");
+      if (!Given(options, "ip")) {
+        throw UsageError("the Ethernet connection needs its address: --eth HOST:PORT, IPV4:PORT or [IPV6]:PORT");
+      }
       if (!Given(options, "port")) {
         throw UsageError(
             "the Ethernet connection needs the module's port: --eth HOST:PORT (the data port, often 1001)");

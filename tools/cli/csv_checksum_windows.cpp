@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "archive_command.h"
+#include "checksum_line.h"
 #include "cli_errors.h"
 
 // FILE.sha256 as sha256sum writes it, through the system's own SHA-256.
@@ -57,18 +58,6 @@ std::string Sha256Hex(const std::string& path) {
 
 }  // namespace
 
-void WriteCsvChecksum(const std::string& path) {
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
-    return;
-  }
-  const std::string line = Sha256Hex(path) + "  " + NameOf(path) + "\n";
-  const std::string checksumPath = path + ".sha256";
-  const File checksum(std::fopen(checksumPath.c_str(), "wb"));
-  if (!checksum || std::fwrite(line.data(), 1, line.size(), checksum.get()) != line.size() ||
-      std::fflush(checksum.get()) != 0) {
-    throw FailedError("cannot write " + checksumPath);
-  }
-}
+std::string CsvChecksumLine(const std::string& path) { return ChecksumLine(Sha256Hex(path), NameOf(path)); }
 
 }  // namespace zefocli

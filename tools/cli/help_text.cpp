@@ -29,13 +29,18 @@ constexpr std::string_view kPurpose = "talks to a ZEFO weighing scale over a ser
 constexpr std::array<Entry, 11> kConnectionOptions = {{
     {"--com N|PATH", "the serial port COM N, or a device path such as /dev/ttyUSB0"},
     {"--usb N", "the scale's own USB port, device N of 'ports' (needs FTDI's D2XX driver)"},
-    {"--eth HOST:PORT", "the scale's Ethernet module; HOST is an address or a host name"},
+    {"--eth HOST:PORT",
+     "the scale's Ethernet module; HOST is a host name, an IPv4 address or an IPv6 address in "
+     "brackets ([fd00::20]:1001)"},
     {"--udp", "UDP instead of TCP (with --eth)"},
     {"--broadcast", "UDP broadcast to every module on the network (with --eth)"},
     {"--baud RATE", "1200, 2400, 4800, 9600, 19200, 38400, 57600 or 115200"},
     {"--parity N|E|O", "none, even or odd parity"},
     {"--bits 7|8", "data bits"},
-    {"--timeout MS", "how long a command waits for its answer, in milliseconds (default 1000)"},
+    {"--timeout MS",
+     "how long a command waits for its answer, in milliseconds (default 1000); a reply that trickles in ends it all "
+     "the same, after MS for each byte the reply may hold at most: 4 for st, sz, ss, sj, sl and sh, 16 for weigh, "
+     "190 for info (a read: see read --help)"},
     {"--set NAME=VALUE", "any connection parameter of the library, for technicians (with --kind serial|usb|eth)"},
     {"-q, --quiet", "no progress bar and no device information on standard error"},
 }};
@@ -63,7 +68,9 @@ constexpr std::array<Command, 17> kCommands = {{
      "FILE appears only when the read is complete: the records go to a temporary file that is renamed at "
      "the end; a CSV FILE gets FILE.sha256 beside it, for sha256sum -c. Without -o the records read before a failure "
      "are still printed. Dates and numbers in CSV "
-     "follow the locale (LC_ALL, LANG), as in the manager."},
+     "follow the locale (LC_ALL, LANG), as in the manager. Each line of the listing must begin within 200 ms of "
+     "silence (a missing record is asked for once more) and end within 3 s of its first byte, so a read of N "
+     "records ends within (N + 6) x 4 s however the scale sends, plus up to 20 s to connect."},
     {"weigh",
      "weigh [--stream]",
      "one weight reading (Sx3)",

@@ -5,9 +5,10 @@
 
 namespace zefocli {
 
-// The library takes dotted IPv4 addresses only: a host name is looked up
-// here, a dotted address returned as it is. ConnectionError for a host that
-// cannot be found.
+// The library takes IPv4 and IPv6 addresses only: a host name is looked up
+// here (its IPv4 address first), an address returned as it is. UsageError
+// for a text with ':' that is no IPv6 address, ConnectionError for a host
+// that cannot be found.
 std::string ResolveHost(const std::string& host);
 
 }  // namespace zefocli

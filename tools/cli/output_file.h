@@ -1,6 +1,7 @@
 #ifndef ZEFO_TOOLS_CLI_OUTPUT_FILE_H
 #define ZEFO_TOOLS_CLI_OUTPUT_FILE_H
 
+#include <optional>
 #include <string>
 
 namespace zefocli {
@@ -10,19 +11,26 @@ namespace zefocli {
 // read never leaves a truncated file under the target's name; in the
 // temporary folder when they go to standard output or to a target that is
 // no regular file (/dev/null, a named pipe), which they are copied into. The
-// temporary file is removed unless it is committed or kept.
+// temporary file is removed unless it is committed or kept, also when a
+// signal ends the program. A target that is a symbolic link stays one: the
+// file it names is replaced. A replaced file keeps its permissions.
 class OutputFile {
  public:
-  // An empty target means standard output. Throws FailedError when the
-  // temporary file cannot be created (a folder that does not exist, no right
-  // to write there), before anything is asked of the scale.
-  explicit OutputFile(std::string target);
+  // An empty target means standard output; `contents` names what the file
+  // holds, for messages ("the records"). A new file gets the permissions of
+  // `newLike`'s file when given (a checksum beside its file), else those any
+  // new file of the user gets. Throws FailedError when the target is a
+  // folder or the temporary file cannot be created (a folder that does not
+  // exist, no right to write there), before anything is asked of the scale.
+  explicit OutputFile(std::string target, std::string contents = "the records", const OutputFile* newLike = nullptr);
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
   const std::string& TemporaryPath() const { return temporary_; }
   bool ToStandardOutput() const { return target_.empty(); }
+  // True when the output ends up in a regular file under the target's name.
+  bool ToRegularFile() const { return !copied_; }
   const std::string& Target() const { return target_; }
 
   // The complete records: under the target's name, or copied to standard output.
@@ -38,10 +46,22 @@ class OutputFile {
   void CopyOut();
 
   std::string target_;
+  std::string contents_;
+  std::string file_;     // the file the target names: itself, or where its symbolic link leads
+  unsigned mode_ = 0;    // the permissions the file gets
   bool copied_ = false;  // to standard output or into a target that is no regular file
   std::string temporary_;
+  int registration_ = -1;  // the temporary file's place among those a signal removes
   bool done_ = false;
 };
+
+// FILE.sha256 for a CSV file written into a regular FILE: checked and
+// prepared as early as FILE itself. Empty when no checksum is `wanted` or
+// the output goes elsewhere.
+std::optional<OutputFile> ChecksumBeside(const OutputFile& file, bool wanted);
+
+// Writes `text` as the whole of the file and commits it.
+void CommitText(OutputFile& file, const std::string& text);
 
 // A file written through a large buffer of our own: one system call per
 // megabyte, never one per record.

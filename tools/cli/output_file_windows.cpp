@@ -67,9 +67,15 @@ std::string CreateUniqueFile(const std::string& prefix, DWORD& error) {
   return {};
 }
 
-bool IsOtherThanFile(const std::string& path) {
+bool IsFolder(const std::string& path) {
   const DWORD attributes = ::GetFileAttributesA(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// A device such as NUL or CON, which the records are copied into.
+bool IsDevice(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DEVICE) != 0;
 }
 
 bool WriteAll(int descriptor, const char* data, std::size_t size) {
@@ -85,8 +91,12 @@ bool WriteAll(int descriptor, const char* data, std::size_t size) {
 
 }  // namespace
 
-OutputFile::OutputFile(std::string target) : target_(std::move(target)) {
-  copied_ = ToStandardOutput() || IsOtherThanFile(target_);
+OutputFile::OutputFile(std::string target, std::string contents, const OutputFile*)
+    : target_(std::move(target)), contents_(std::move(contents)), file_(target_) {
+  if (!ToStandardOutput() && IsFolder(target_)) {
+    throw FailedError("cannot write " + target_ + ": " + std::strerror(EISDIR));
+  }
+  copied_ = ToStandardOutput() || IsDevice(target_);
   const std::string prefix =
       copied_ ? TemporaryFolder() + "\\zefoscale-cli" : FolderOf(target_) + "\\." + NameOf(target_);
   DWORD error = 0;
@@ -127,7 +137,7 @@ void OutputFile::CopyTo(int target, const std::string& name) {
   }
   const std::string reason = copied ? std::string() : RuntimeWords();
   ::_close(descriptor);
-  if (!copied) throw FailedError("cannot write the records to " + name + ": " + reason);
+  if (!copied) throw FailedError("cannot write " + contents_ + " to " + name + ": " + reason);
 }
 
 void OutputFile::CopyOut() {

@@ -141,21 +141,28 @@ void AppendJsonText(std::string& out, const std::string& text) {
   out += '"';
 }
 
-void WriteInfoJson(const std::string& path, const DeviceInfo& info, std::int64_t count) {
-  OutputFile file(path);
-  {
-    BufferedFile json(file.TemporaryPath());
-    std::string& out = json.Buffer();
-    out += "{\"type\":";
-    AppendJsonText(out, Text(info.type));
-    out += ",\"serialNumber\":" + std::to_string(info.serialNumber) + ",\"productionDate\":";
-    AppendJsonText(out, Text(info.productionDate));
-    out += ",\"recordCount\":" + std::to_string(count) + ",\"columns\":";
-    AppendJsonText(out, WithoutLineEnd(Text(info.info5)));
-    out += "}\n";
-    json.Close();
+void WriteInfoJson(OutputFile& file, const DeviceInfo& info, std::int64_t count) {
+  std::string out = "{\"type\":";
+  AppendJsonText(out, Text(info.type));
+  out += ",\"serialNumber\":" + std::to_string(info.serialNumber) + ",\"productionDate\":";
+  AppendJsonText(out, Text(info.productionDate));
+  out += ",\"recordCount\":" + std::to_string(count) + ",\"columns\":";
+  AppendJsonText(out, WithoutLineEnd(Text(info.info5)));
+  out += "}\n";
+  CommitText(file, out);
+}
+
+// Why a read ended without its column header: how far the listing's header
+// came tells what was wrong with it. Its lines come in the order device
+// type, serial number, production date, record count, column header.
+std::string HeaderFault(const DeviceInfo& info) {
+  if (Text(info.type).empty()) return "the scale did not answer the listing request";
+  if (Text(info.productionDate).empty()) {
+    return std::string("the listing's header broke off after its ") +
+           (info.serialNumber >= 0 ? "serial number (line 2 of 5)" : "device type (line 1 of 5)");
   }
-  file.Commit();
+  return "the listing's header has no record count: its line 4 is missing or not a whole number from 0 (type " +
+         Text(info.type) + ", serial number " + std::to_string(info.serialNumber) + ")";
 }
 
 void Say(const CliOptions& options, const std::string& text) {
@@ -175,7 +182,11 @@ int ReadAlibiMemory(CZEFOScaleInterface& scale, const CliOptions& options) {
     finalStatus = -1;
   }
   headerArrived.store(false);
-  OutputFile output(read.output);  // a file that cannot be written stops the read before it starts
+  // A file that cannot be written stops the read before it starts.
+  OutputFile output(read.output);
+  std::optional<OutputFile> checksum = ChecksumBeside(output, read.format == RecordFormat::Csv);
+  std::optional<OutputFile> infoJson;
+  if (!read.infoJson.empty()) infoJson.emplace(read.infoJson, "the device information");
   CatchInterrupts();
 
   std::optional<int> status;
@@ -198,8 +209,8 @@ int ReadAlibiMemory(CZEFOScaleInterface& scale, const CliOptions& options) {
   const std::string columnHeader = Text(info.info5);
   const std::int64_t announced = columnHeader.empty() ? 0 : scale.GetAlibiRecordCount();
   if (!columnHeader.empty()) {
-    if (!read.infoJson.empty()) {
-      WriteInfoJson(read.infoJson, info, announced);
+    if (infoJson) {
+      WriteInfoJson(*infoJson, info, announced);
     } else {
       Say(options, "type: " + Text(info.type) + ", serial number: " + std::to_string(info.serialNumber) +
                        ", production date: " + Text(info.productionDate) + ", records: " + std::to_string(announced));
@@ -214,7 +225,7 @@ int ReadAlibiMemory(CZEFOScaleInterface& scale, const CliOptions& options) {
 
   if (complete) {
     output.Commit();
-    if (read.format == RecordFormat::Csv && !output.ToStandardOutput()) WriteCsvChecksum(output.Target());
+    if (checksum) CommitText(*checksum, CsvChecksumLine(output.Target()));
     if (read.archive) Say(options, ArchiveCompleteRead(scale, stored));
     if (written.unreadable > 0) {
       throw FailedError(std::to_string(written.unreadable) + " of " + std::to_string(stored) +
@@ -226,7 +237,7 @@ int ReadAlibiMemory(CZEFOScaleInterface& scale, const CliOptions& options) {
   }
 
   std::string what = !status                ? "interrupted"
-                     : columnHeader.empty() ? "the scale did not answer the listing request" + WithLastError(scale)
+                     : columnHeader.empty() ? HeaderFault(info) + WithLastError(scale)
                                             : "the read failed" + WithLastError(scale);
   what += " after " + std::to_string(stored) + " of " + std::to_string(announced) + " records";
   if (written.written > 0 && (read.keepPartial || output.ToStandardOutput())) {

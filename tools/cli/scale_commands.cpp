@@ -2,6 +2,7 @@
 // connection parameters and the Ethernet module's settings.
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -35,7 +36,8 @@ double NumberArgument(const CliOptions& options) {
   double value = 0;
   const char* end = text.data() + text.size();
   const auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (text.empty() || error != std::errc() || stop != end) {
+  // from_chars also reads nan and inf, which no scale can take as a limit.
+  if (text.empty() || error != std::errc() || stop != end || !std::isfinite(value)) {
     throw UsageError(options.command + " wants a number such as 12.5 ('.' as the decimal point), not '" + text + "'");
   }
   return value;
@@ -126,6 +128,11 @@ int Weigh(CZEFOScaleInterface& scale, const CliOptions& options) {
   if (!reading.valid) {
     throw FailedError("no reading: the scale did not answer Sx3 within " + std::to_string(options.timeoutMs) + " ms" +
                       WithLastError(scale));
+  }
+  // The library takes any reply as valid; one with neither a number nor a
+  // unit (a line of other text, an empty line) is no reading.
+  if (reading.value == 0 && reading.unit == 0) {
+    throw FailedError("no reading: the scale's reply to Sx3 holds no weight");
   }
   std::printf("%s\n", ReadingText(reading).c_str());
   return kExitSuccess;

@@ -11,6 +11,10 @@
 
 namespace zefosim {
 
+// "127.0.0.1:5001" for an address text and a port, an IPv6 address in
+// brackets ("[::1]:5001"): how the endpoints name themselves.
+std::string hostAndPort(const std::string& address, std::uint16_t port);
+
 class Listing;
 class ModuleService;
 class TcpEndpoint;
