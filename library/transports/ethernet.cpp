@@ -50,8 +50,15 @@ CEthernet::~CEthernet() { Close(); }
 bool CEthernet::ApplyBaudRate(bool) {
   const int code = BaudRateIndex(baudRate_);
   std::lock_guard lock(connectionMutex_);
-  if (code < 0 || !service_) return false;
-  return service_->WriteBaudRate(static_cast<unsigned>(code));
+  if (code < 0) return false;
+  if (!service_) {
+    RememberError("cannot set the module's serial rate: its service channel is not open");
+    return false;
+  }
+  if (service_->WriteBaudRate(static_cast<unsigned>(code))) return true;
+  RememberError("the module at " + Ipv4AddressText(remote_.address) + " did not accept the serial rate " +
+                std::to_string(baudRate_) + " within " + std::to_string(TibboService::kRateSwitchWait.count()) + " ms");
+  return false;
 }
 
 bool CEthernet::ApplyParity(bool) {
