@@ -430,6 +430,7 @@ TEST_F(ScaleFirmware, WhileItRunsTheDeviceRefusesWhatWouldDisturbIt) {
 TEST_F(ScaleFirmware, ReleasedDuringTheUpdateReportsItsEnd) {
   auto* scale = new CZEFOScale;
   scale->UseTransport(std::make_unique<ScriptedTransport>());
+  ASSERT_TRUE(scale->Connect());
   ASSERT_TRUE(
       scale->UpdateFirmware(FileOf(2).c_str(), true, false, FirmwareJournal::OnProgress, FirmwareJournal::OnStatus));
   static_cast<CZEFODeviceInterface*>(scale)->Release();

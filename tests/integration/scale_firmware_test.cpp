@@ -51,12 +51,14 @@ struct LinkCase {
 
 void PrintTo(const LinkCase& c, std::ostream* out) { *out << c.name; }
 
-class ScaleFirmwareOverLinks : public ::testing::TestWithParam<LinkCase> {
+class ScaleFirmware : public ::testing::Test {
  protected:
   void TearDown() override { ::unsetenv(kComPortsVariable); }
 
   CZEFOScale scale_;
 };
+
+class ScaleFirmwareOverLinks : public ScaleFirmware, public ::testing::WithParamInterface<LinkCase> {};
 
 TEST_P(ScaleFirmwareOverLinks, TheScaleReceivesTheFileLinesInOrder) {
   const LinkCase& c = GetParam();
@@ -156,7 +158,7 @@ struct StepCase {
 
 void PrintTo(const StepCase& c, std::ostream* out) { *out << c.name; }
 
-class ScaleFirmwareSteps : public ScaleFirmwareOverLinks, public ::testing::WithParamInterface<StepCase> {};
+class ScaleFirmwareSteps : public ScaleFirmware, public ::testing::WithParamInterface<StepCase> {};
 
 TEST_P(ScaleFirmwareSteps, ComeInOrderAtTheirRatesAfterTheirWaits) {
   const StepCase& c = GetParam();
@@ -242,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, ScaleFirmwareSteps,
                                                     {{3, 4, 150ms, 550ms}}}),
                          [](const ::testing::TestParamInfo<StepCase>& c) { return std::string(c.param.name); });
 
-TEST_F(ScaleFirmwareOverLinks, AScaleThatStopsBeforeTheLastLineFailsNamingTheLine) {
+TEST_F(ScaleFirmware, AScaleThatStopsBeforeTheLastLineFailsNamingTheLine) {
   zefosim::Options options;
   options.faults.firmwareLine = 2;
   options.faults.firmwareAnswer = zefosim::FirmwareAnswer::stop;
@@ -270,7 +272,7 @@ struct RateSwitchCase {
 
 void PrintTo(const RateSwitchCase& c, std::ostream* out) { *out << c.name; }
 
-class ScaleFirmwareRateSwitch : public ScaleFirmwareOverLinks, public ::testing::WithParamInterface<RateSwitchCase> {};
+class ScaleFirmwareRateSwitch : public ScaleFirmware, public ::testing::WithParamInterface<RateSwitchCase> {};
 
 TEST_P(ScaleFirmwareRateSwitch, IsAskedAgainAndExplainedWhenItFails) {
   const RateSwitchCase& c = GetParam();

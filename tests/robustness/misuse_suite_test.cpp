@@ -45,7 +45,7 @@ void IgnoreReading(WeightReading) {}
 
 std::string FirmwareFile() {
   std::string text;
-  for (int i = 0; i < 300; ++i) text += ":10" + std::to_string(1000 + i) + "00A5C3\n";
+  for (int i = 0; i < 300; ++i) text += "firmware line " + std::to_string(i) + "\n";
   return testing::WriteTestFile("misuse-firmware.txt", text);
 }
 
