@@ -74,6 +74,21 @@ std::optional<std::string> HexFileFault(const std::vector<std::string>& lines) {
   return std::nullopt;
 }
 
+// A regular file of 1 to `limit` bytes.
+bool ReadImage(const std::string& path, const std::string& name, std::size_t limit, std::string& bytes,
+               std::string& failure) {
+  if (!ReadRegularFile(path, name, limit, bytes, failure)) return false;
+  if (bytes.size() > limit) {
+    failure = name + " is larger than " + std::to_string(limit) + " bytes";
+    return false;
+  }
+  if (bytes.empty()) {
+    failure = name + " is empty";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::vector<std::string> SplitFirmwareLines(std::string_view text) {
@@ -115,11 +130,7 @@ std::optional<std::string> ScaleFirmwareFault(const std::vector<std::string>& li
 std::optional<std::vector<std::string>> ReadScaleFirmware(const std::string& path, std::string& failure) {
   const std::string name = "the firmware file " + path;
   std::string text;
-  if (!ReadRegularFile(path, name, kScaleFirmwareLimit, text, failure)) return std::nullopt;
-  if (text.empty()) {
-    failure = name + " is empty";
-    return std::nullopt;
-  }
+  if (!ReadImage(path, name, kScaleFirmwareLimit, text, failure)) return std::nullopt;
   auto lines = SplitFirmwareLines(text);
   if (const auto fault = ScaleFirmwareFault(lines)) {
     failure = name + ": " + *fault;
@@ -129,13 +140,8 @@ std::optional<std::vector<std::string>> ReadScaleFirmware(const std::string& pat
 }
 
 std::optional<std::string> ReadModuleFirmware(const std::string& path, std::string& failure) {
-  const std::string name = "the module firmware file " + path;
   std::string image;
-  if (!ReadRegularFile(path, name, kModuleFirmwareLimit, image, failure)) return std::nullopt;
-  if (image.empty()) {
-    failure = name + " is empty";
-    return std::nullopt;
-  }
+  if (!ReadImage(path, "the module firmware file " + path, kModuleFirmwareLimit, image, failure)) return std::nullopt;
   return image;
 }
 

@@ -52,12 +52,6 @@ bool ReadRegularFile(const std::string& path, const std::string& name, std::size
     failure = name + " is not a regular file (" + KindOf(status.st_mode) + ")";
     return false;
   }
-  const std::string tooLarge = name + " is larger than " + std::to_string(limit) + " bytes";
-  if (static_cast<unsigned long long>(status.st_size) > limit) {
-    failure = tooLarge;
-    return false;
-  }
-  // One byte more than the limit tells a file that grew meanwhile.
   bytes.resize(limit + 1);
   std::size_t got = 0;
   while (got < bytes.size()) {
@@ -70,11 +64,6 @@ bool ReadRegularFile(const std::string& path, const std::string& name, std::size
       return false;
     }
     got += static_cast<std::size_t>(read);
-  }
-  if (got > limit) {
-    failure = tooLarge;
-    bytes.clear();
-    return false;
   }
   bytes.resize(got);
   return true;

@@ -22,32 +22,19 @@ bool ReadRegularFile(const std::string& path, const std::string& name, std::size
               (std::filesystem::is_directory(status) ? "a folder" : "a device or pipe") + ")";
     return false;
   }
-  const std::string tooLarge = name + " is larger than " + std::to_string(limit) + " bytes";
-  const auto size = std::filesystem::file_size(path, error);
-  if (!error && size > limit) {
-    failure = tooLarge;
-    return false;
-  }
   std::ifstream file(path, std::ios::binary);
   if (!file) {
     failure = "cannot open " + name;
     return false;
   }
-  // One byte more than the limit tells a file that grew meanwhile.
   bytes.resize(limit + 1);
   file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  const auto got = static_cast<std::size_t>(file.gcount());
   if (file.bad()) {
     failure = "cannot read " + name;
     bytes.clear();
     return false;
   }
-  if (got > limit) {
-    failure = tooLarge;
-    bytes.clear();
-    return false;
-  }
-  bytes.resize(got);
+  bytes.resize(static_cast<std::size_t>(file.gcount()));
   return true;
 }
 

@@ -121,6 +121,7 @@ struct VerdictCase {
   int status;
   int timesLine2Sent;
   bool line3Sent;
+  const char* reason;  // "lasterror" afterwards: the line the update reached
 };
 
 void PrintTo(const VerdictCase& c, std::ostream* out) { *out << c.name; }
@@ -139,57 +140,49 @@ TEST_P(ScaleFirmwareVerdicts, EndAsTheScaleDecides) {
   EXPECT_EQ(Outcome(), std::vector<int>{c.status});
   EXPECT_EQ(transport_->SentCount(Sent(2)), c.timesLine2Sent);
   EXPECT_EQ(transport_->SentCount(Sent(3)), c.line3Sent ? 1 : 0);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Line2, ScaleFirmwareVerdicts,
-    ::testing::Values(VerdictCase{"StopBeforeTheLastLineFails", {"f3"}, kFirmwareStoppedEarly, 1, false},
-                      VerdictCase{"UpperCaseNextCounts", {"F1"}, kFirmwareFinished, 1, true},
-                      VerdictCase{"RefusedOnceIsSentAgain", {"f2", "f1"}, kFirmwareFinished, 2, true},
-                      VerdictCase{"RefusedTwiceEnds", {"f2", "f2"}, kFirmwareLineRefused, 2, false},
-                      VerdictCase{"SilentOnceIsSentAgain", {"", "f1"}, kFirmwareFinished, 2, true},
-                      VerdictCase{"SilentTwiceEnds", {"", ""}, kFirmwareNoAnswer, 2, false},
-                      VerdictCase{"RefusedThenSilentEnds", {"f2", ""}, kFirmwareNoAnswer, 2, false},
-                      VerdictCase{"UnknownAnswerFails", {"OK"}, kFirmwareFailed, 1, false}),
-    [](const ::testing::TestParamInfo<VerdictCase>& c) { return std::string(c.param.name); });
-
-// Where the update stopped, in "lasterror", for each way it can fail.
-struct ReasonCase {
-  const char* name;
-  std::vector<std::string> answersToLine2;  // "" is silence
-  int status;
-  const char* reason;
-};
-
-void PrintTo(const ReasonCase& c, std::ostream* out) { *out << c.name; }
-
-class ScaleFirmwareReasons : public ScaleFirmware, public ::testing::WithParamInterface<ReasonCase> {};
-
-TEST_P(ScaleFirmwareReasons, NameTheLineReached) {
-  const ReasonCase& c = GetParam();
-  transport_->ReplyTo(kCommand, {kAcknowledgement});
-  for (const auto& answer : c.answersToLine2) {
-    transport_->ReplyTimes(Sent(2), 1, answer.empty() ? std::vector<std::string>{} : std::vector{answer + "\r\n"});
-  }
-  AcknowledgeLines(3);
-  ASSERT_TRUE(
-      scale_.UpdateFirmware(FileOf(3).c_str(), true, false, FirmwareJournal::OnProgress, FirmwareJournal::OnStatus));
-  EXPECT_EQ(Outcome(), std::vector<int>{c.status});
   EXPECT_STREQ(scale_.GetParameter("lasterror"), c.reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Line2, ScaleFirmwareReasons,
+    Line2, ScaleFirmwareVerdicts,
     ::testing::Values(
-        ReasonCase{"Stopped", {"f3"}, kFirmwareStoppedEarly, "the scale stopped the update at line 2 of 3"},
-        ReasonCase{"RefusedTwice", {"f2", "f2"}, kFirmwareLineRefused, "the scale refused line 2 of 3 twice"},
-        ReasonCase{"SilentTwice", {"", ""}, kFirmwareNoAnswer, "the scale did not answer line 2 of 3, sent twice"},
-        ReasonCase{"UnknownAnswer",
-                   {"\x1b[2J"},
-                   kFirmwareFailed,
-                   "the scale gave an answer that is none of f1, f2 and f3 at line 2 of 3"},
-        ReasonCase{"Finished", {"f1"}, kFirmwareFinished, ""}),
-    [](const ::testing::TestParamInfo<ReasonCase>& c) { return std::string(c.param.name); });
+        VerdictCase{"StopBeforeTheLastLineFails",
+                    {"f3"},
+                    kFirmwareStoppedEarly,
+                    1,
+                    false,
+                    "the scale stopped the update at line 2 of 3"},
+        VerdictCase{"UpperCaseNextCounts", {"F1"}, kFirmwareFinished, 1, true, ""},
+        VerdictCase{"RefusedOnceIsSentAgain", {"f2", "f1"}, kFirmwareFinished, 2, true, ""},
+        VerdictCase{
+            "RefusedTwiceEnds", {"f2", "f2"}, kFirmwareLineRefused, 2, false, "the scale refused line 2 of 3 twice"},
+        VerdictCase{"SilentOnceIsSentAgain", {"", "f1"}, kFirmwareFinished, 2, true, ""},
+        VerdictCase{"SilentTwiceEnds",
+                    {"", ""},
+                    kFirmwareNoAnswer,
+                    2,
+                    false,
+                    "the scale did not answer line 2 of 3, sent twice"},
+        VerdictCase{"RefusedThenSilentEnds",
+                    {"f2", ""},
+                    kFirmwareNoAnswer,
+                    2,
+                    false,
+                    "the scale did not answer line 2 of 3, sent twice"},
+        VerdictCase{"UnknownAnswerFails",
+                    {"OK"},
+                    kFirmwareFailed,
+                    1,
+                    false,
+                    "the scale gave an answer that is none of f1, f2 and f3 at line 2 of 3"},
+        // The scale's bytes never reach the caller's terminal.
+        VerdictCase{"TerminalControlIsNotRepeated",
+                    {"\x1b]0;owned\x07"},
+                    kFirmwareFailed,
+                    1,
+                    false,
+                    "the scale gave an answer that is none of f1, f2 and f3 at line 2 of 3"}),
+    [](const ::testing::TestParamInfo<VerdictCase>& c) { return std::string(c.param.name); });
 
 TEST_F(ScaleFirmware, AStopAtTheLastLineEndsWell) {
   transport_->ReplyTo(kCommand, {kAcknowledgement});

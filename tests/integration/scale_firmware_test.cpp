@@ -55,6 +55,27 @@ class ScaleFirmware : public ::testing::Test {
  protected:
   void TearDown() override { ::unsetenv(kComPortsVariable); }
 
+  // Connects to `simulator` over `link`, runs the update of `path` with its
+  // command and stops the listener: every status reported, none when the
+  // connection failed.
+  std::vector<int> Update(Link link, zefosim::VirtualScale& simulator, const testing::LinkSetup& setup,
+                          const std::string& path) {
+    testing::ConnectOver(link, scale_, simulator, setup);
+    if (HasFatalFailure()) return {};
+    FirmwareJournal::Clear();
+    EXPECT_TRUE(
+        scale_.UpdateFirmware(path.c_str(), true, false, FirmwareJournal::OnProgress, FirmwareJournal::OnStatus));
+    FirmwareJournal::WaitForStatus(60s);
+    scale_.StopListener();
+    return FirmwareJournal::Statuses();
+  }
+
+  // The module serves the rate switch over Ethernet, on an address of this
+  // process's own.
+  static testing::LinkSetup WithModule() {
+    return {.address = testing::LoopbackAddressOfThisProcess(7), .serveModule = true};
+  }
+
   CZEFOScale scale_;
 };
 
@@ -65,15 +86,8 @@ TEST_P(ScaleFirmwareOverLinks, TheScaleReceivesTheFileLinesInOrder) {
   zefosim::Options options;
   c.spoil(options.faults);
   zefosim::VirtualScale simulator(options);
-  // The module serves the rate switch over Ethernet, on an address of this process's own.
-  ASSERT_NO_FATAL_FAILURE(testing::ConnectOver(
-      c.link, scale_, simulator, {.address = testing::LoopbackAddressOfThisProcess(7), .serveModule = true}));
-  FirmwareJournal::Clear();
   const std::string path = testing::WriteTestFile("scale-firmware.txt", FileText(c.lineEnd));
-  ASSERT_TRUE(scale_.UpdateFirmware(path.c_str(), true, false, FirmwareJournal::OnProgress, FirmwareJournal::OnStatus));
-  EXPECT_EQ(FirmwareJournal::WaitForStatus(60s), std::vector<int>{c.status});
-  scale_.StopListener();
-  EXPECT_EQ(FirmwareJournal::Statuses(), std::vector<int>{c.status});
+  EXPECT_EQ(Update(c.link, simulator, WithModule(), path), std::vector<int>{c.status});
 
   const auto lines = FirmwareLines();
   std::vector<std::string> expected;
@@ -166,13 +180,7 @@ TEST_P(ScaleFirmwareSteps, ComeInOrderAtTheirRatesAfterTheirWaits) {
   options.serialRate = 9600;
   c.spoil(options.faults);
   zefosim::VirtualScale simulator(options);
-  ASSERT_NO_FATAL_FAILURE(testing::ConnectOver(
-      c.link, scale_, simulator, {.address = testing::LoopbackAddressOfThisProcess(9), .serveModule = true}));
-  FirmwareJournal::Clear();
-  ASSERT_TRUE(
-      scale_.UpdateFirmware(StepFile().c_str(), true, false, FirmwareJournal::OnProgress, FirmwareJournal::OnStatus));
-  EXPECT_EQ(FirmwareJournal::WaitForStatus(60s), std::vector<int>{kFirmwareFinished});
-  scale_.StopListener();
+  EXPECT_EQ(Update(c.link, simulator, WithModule(), StepFile()), std::vector<int>{kFirmwareFinished});
 
   const auto events = simulator.firmwareEvents();
   ASSERT_EQ(events.size(), c.steps.size());
@@ -249,13 +257,8 @@ TEST_F(ScaleFirmware, AScaleThatStopsBeforeTheLastLineFailsNamingTheLine) {
   options.faults.firmwareLine = 2;
   options.faults.firmwareAnswer = zefosim::FirmwareAnswer::stop;
   zefosim::VirtualScale simulator(options);
-  ASSERT_NO_FATAL_FAILURE(testing::ConnectOver(
-      Link::tcp, scale_, simulator, {.address = testing::LoopbackAddressOfThisProcess(9), .serveModule = true}));
-  FirmwareJournal::Clear();
   const std::string path = testing::WriteTestFile("scale-firmware.txt", FileText("\n"));
-  ASSERT_TRUE(scale_.UpdateFirmware(path.c_str(), true, false, FirmwareJournal::OnProgress, FirmwareJournal::OnStatus));
-  EXPECT_EQ(FirmwareJournal::WaitForStatus(60s), std::vector<int>{kFirmwareStoppedEarly});
-  scale_.StopListener();
+  EXPECT_EQ(Update(Link::tcp, simulator, WithModule(), path), std::vector<int>{kFirmwareStoppedEarly});
   EXPECT_STREQ(scale_.GetParameter("lasterror"), "the scale stopped the update at line 2 of 24");
   EXPECT_EQ(simulator.firmwareLines().size(), 2u);
 }
@@ -279,14 +282,9 @@ TEST_P(ScaleFirmwareRateSwitch, IsAskedAgainAndExplainedWhenItFails) {
   zefosim::Options options;
   options.module.loseRateSwitches = c.lostSwitches;
   zefosim::VirtualScale simulator(options);
-  ASSERT_NO_FATAL_FAILURE(
-      testing::ConnectOver(Link::tcp, scale_, simulator,
-                           {.address = testing::LoopbackAddressOfThisProcess(10), .serveModule = c.serveModule}));
-  FirmwareJournal::Clear();
-  ASSERT_TRUE(
-      scale_.UpdateFirmware(StepFile().c_str(), true, false, FirmwareJournal::OnProgress, FirmwareJournal::OnStatus));
-  EXPECT_EQ(FirmwareJournal::WaitForStatus(60s), std::vector<int>{c.status});
-  scale_.StopListener();
+  testing::LinkSetup setup = WithModule();
+  setup.serveModule = c.serveModule;
+  EXPECT_EQ(Update(Link::tcp, simulator, setup, StepFile()), std::vector<int>{c.status});
   const std::string reason = scale_.GetParameter("lasterror");
   EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
   if (c.serveModule) {

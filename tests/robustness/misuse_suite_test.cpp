@@ -80,6 +80,8 @@ class ScaleOnPort : public ::testing::Test {
     std::this_thread::sleep_for(kSettle);
     scale.Disconnect();
     ASSERT_NO_FATAL_FAILURE(OnPort(scale));
+    // The loader hears only the update rate.
+    if (updateCutOff) ASSERT_TRUE(scale.SetParameter("baud", "115200"));
     ASSERT_TRUE(scale.Connect()) << scale.GetParameter("lasterror");
     std::this_thread::sleep_for(kSettle);
     // The reply is shorter than the longest one SW9 may have: the query waits
