@@ -17,6 +17,9 @@ namespace {
 
 // How long a TCP connect may take before Open gives up.
 constexpr std::chrono::seconds kConnectLimit{20};
+// A peer that stops reading must not hold a sender, and whoever waits for
+// it (a stop, Ctrl-C), for ever: a send that gets no byte out this long fails.
+constexpr std::chrono::seconds kSendLimit{5};
 constexpr std::chrono::milliseconds kReceiveWait{100};
 constexpr unsigned kFirmwareVersionWaitMs = 200;
 
@@ -170,7 +173,7 @@ bool CEthernet::Open() {
   }
   if (kind == SocketKind::tcp) {
     // Many tiny requests and replies: nothing may wait for more to send.
-    if (!socket_.DisableSendDelay(failure)) {
+    if (!socket_.DisableSendDelay(failure) || !socket_.LimitSendWait(kSendLimit, failure)) {
       FailOpen(failure.code, "cannot set up the socket for " + RemoteText() + ": " + failure.words);
       return false;
     }
