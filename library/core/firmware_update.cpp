@@ -1,10 +1,8 @@
 #include "core/firmware_update.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
+#include <algorithm>
 
+#include "core/firmware_image.h"
 #include "core/unit_codes.h"
 #include "core/zefo_device.h"
 
@@ -20,46 +18,20 @@ constexpr int kCommandWaitMs = 1000;
 constexpr int kCommandRetryWaitMs = 1500;
 constexpr int kLineWaitMs = 200;
 
-std::string FileFailure(const std::string& path, const char* what, int error) {
-  return "cannot " + std::string(what) + " the firmware file " + path + ": " + std::strerror(error);
-}
-
 }  // namespace
-
-std::optional<std::vector<std::string>> ReadFirmwareLines(const std::string& path, std::string& failure) {
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) {
-    failure = FileFailure(path, "open", errno);
-    return std::nullopt;
-  }
-  std::string text;
-  char chunk[8192];
-  std::size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) text.append(chunk, got);
-  if (std::ferror(file.get())) {
-    failure = FileFailure(path, "read", errno);
-    return std::nullopt;
-  }
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    const std::size_t next = end == std::string::npos ? text.size() : end + 1;
-    if (end == std::string::npos) end = text.size();
-    if (end > start && text[end - 1] == '\r') --end;
-    lines.push_back(text.substr(start, end - start));
-    start = next;
-  }
-  return lines;
-}
 
 bool CZEFODevice::StartScaleFirmwareUpdate(const char* path, bool startWithCommand, ProgressCallback progress,
                                            StatusCallback status) {
   std::string failure;
-  auto lines = ReadFirmwareLines(path, failure);
-  if (lines && lines->empty()) failure = std::string("the firmware file ") + path + " is empty";
-  if (!lines || lines->empty()) {
+  auto lines = ReadScaleFirmware(path, failure);
+  if (!lines) {
     transport_->RememberError(failure);
+    return false;
+  }
+  // Refused at once: the scale would not hear the command, and the update
+  // would only end by its time-outs.
+  if (!transport_->IsOpen()) {
+    transport_->RememberError("the connection is not open: connect before the firmware update");
     return false;
   }
   // The listener of the last command may still report: it goes first.
@@ -69,6 +41,7 @@ bool CZEFODevice::StartScaleFirmwareUpdate(const char* path, bool startWithComma
   firmwareLines_ = std::move(*lines);
   firmwareLineIndex_ = -1;
   firmwarePending_.store(true);
+  transport_->RememberError("");
   if (startWithCommand) return StartCommand(kStateFirmwareCommand, kUpdateCommand, kCommandWaitMs);
   // The scale waits in its update mode already, at the current rate.
   firmwareLineIndex_ = 0;
@@ -78,23 +51,24 @@ bool CZEFODevice::StartScaleFirmwareUpdate(const char* path, bool startWithComma
 bool CZEFODevice::OnFirmwareLine(const std::string& line, int& remainingMs) {
   try {
     return FollowFirmwareReply(line, remainingMs);
-  } catch (const std::exception&) {
-    return FinishFirmwareUpdate(kFirmwareFailed);  // the update ends with its status, whatever went wrong
+  } catch (const std::exception& error) {
+    // The update ends with its status, whatever went wrong.
+    return FailFirmwareUpdate(kFirmwareFailed, std::string("the update broke off: ") + error.what());
   }
 }
 
 void CZEFODevice::OnFirmwareTimeout(int state, int& remainingMs) {
   try {
     FollowFirmwareSilence(state, remainingMs);
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
     remainingMs = 0;
-    FinishFirmwareUpdate(kFirmwareFailed);
+    FailFirmwareUpdate(kFirmwareFailed, std::string("the update broke off: ") + error.what());
   }
 }
 
 bool CZEFODevice::FollowFirmwareReply(const std::string& line, int& remainingMs) {
   remainingMs = kLineWaitMs;
-  if (ContainsIgnoringCase(line, "f3")) return FinishFirmwareUpdate(kFirmwareFinished);
+  if (ContainsIgnoringCase(line, "f3")) return StopFirmwareUpdate();
   if (ContainsIgnoringCase(line, "f1")) return SendNextFirmwareLine();
   if (ContainsIgnoringCase(line, "f2")) return ResendFirmwareLine();
   if (ContainsIgnoringCase(line, kUpdateAcknowledgement)) {
@@ -103,10 +77,31 @@ bool CZEFODevice::FollowFirmwareReply(const std::string& line, int& remainingMs)
     // verdict on any line.
     if (state != kStateFirmwareCommand && state != kStateFirmwareCommandAgain) return false;
     remainingMs = kCommandWaitMs;
-    if (!SwitchToUpdateRate()) return FinishFirmwareUpdate(kFirmwareFailed);
+    if (!SwitchToUpdateRate()) return true;
     return SendNextFirmwareLine();
   }
-  return FinishFirmwareUpdate(kFirmwareFailed);
+  // The scale's words are not repeated: they may be any bytes at all.
+  return FailFirmwareUpdate(kFirmwareFailed,
+                            "the scale gave an answer that is none of f1, f2 and f3 at " + FirmwarePlace());
+}
+
+bool CZEFODevice::StopFirmwareUpdate() {
+  // "f3" to the last line, or after it, ends the update; before it the
+  // scale has not got the whole image.
+  const int count = static_cast<int>(firmwareLines_.size());
+  if (firmwareLineIndex_ + 1 >= count) return FinishFirmwareUpdate(kFirmwareFinished);
+  return FailFirmwareUpdate(kFirmwareStoppedEarly, "the scale stopped the update at " + FirmwarePlace());
+}
+
+std::string CZEFODevice::FirmwarePlace() const {
+  const int count = static_cast<int>(firmwareLines_.size());
+  const int line = firmwareLineIndex_ < 0 ? 0 : std::min(firmwareLineIndex_ + 1, count);
+  return "line " + std::to_string(line) + " of " + std::to_string(count);
+}
+
+bool CZEFODevice::FailFirmwareUpdate(int status, const std::string& reason) {
+  if (firmwarePending_.load()) transport_->RememberError(reason);
+  return FinishFirmwareUpdate(status);
 }
 
 void CZEFODevice::FollowFirmwareSilence(int state, int& remainingMs) {
@@ -118,10 +113,7 @@ void CZEFODevice::FollowFirmwareSilence(int state, int& remainingMs) {
       return;
     case kStateFirmwareCommandAgain:
       // The scale may have switched without saying so: go on regardless.
-      if (!SwitchToUpdateRate()) {
-        FinishFirmwareUpdate(kFirmwareFailed);
-        return;
-      }
+      if (!SwitchToUpdateRate()) return;
       remainingMs = kCommandWaitMs;
       SendNextFirmwareLine();
       return;
@@ -130,7 +122,7 @@ void CZEFODevice::FollowFirmwareSilence(int state, int& remainingMs) {
       ResendFirmwareLine();
       return;
     case kStateFirmwareLineAgain:
-      FinishFirmwareUpdate(kFirmwareNoAnswer);
+      FailFirmwareUpdate(kFirmwareNoAnswer, "the scale did not answer " + FirmwarePlace() + ", sent twice");
       return;
     default:
       FinishFirmwareUpdate(kFirmwareFinished);
@@ -138,7 +130,13 @@ void CZEFODevice::FollowFirmwareSilence(int state, int& remainingMs) {
   }
 }
 
-bool CZEFODevice::SwitchToUpdateRate() { return transport_->SetParameter("baud", kUpdateRate); }
+bool CZEFODevice::SwitchToUpdateRate() {
+  if (transport_->SetParameter("baud", kUpdateRate)) return true;
+  const std::string why = transport_->LastError();
+  FailFirmwareUpdate(kFirmwareFailed, std::string("the connection did not switch to ") + kUpdateRate +
+                                          " baud for the update" + (why.empty() ? "" : ": " + why));
+  return false;
+}
 
 bool CZEFODevice::SendNextFirmwareLine() {
   SetCommandState(kStateFirmwareLine);
@@ -155,11 +153,16 @@ bool CZEFODevice::SendNextFirmwareLine() {
 }
 
 bool CZEFODevice::ResendFirmwareLine() {
-  if (CommandState() == kStateFirmwareLineAgain) return FinishFirmwareUpdate(kFirmwareLineRefused);
+  if (CommandState() == kStateFirmwareLineAgain) {
+    return FailFirmwareUpdate(kFirmwareLineRefused, "the scale refused " + FirmwarePlace() + " twice");
+  }
   const int count = static_cast<int>(firmwareLines_.size());
   // "f2" with no line outstanding (before the first, after the last) is no
   // answer this update understands.
-  if (firmwareLineIndex_ < 0 || firmwareLineIndex_ >= count) return FinishFirmwareUpdate(kFirmwareFailed);
+  if (firmwareLineIndex_ < 0 || firmwareLineIndex_ >= count) {
+    return FailFirmwareUpdate(kFirmwareFailed,
+                              "the scale asked for a line again with none outstanding, at " + FirmwarePlace());
+  }
   SetCommandState(kStateFirmwareLineAgain);
   SendText(firmwareLines_[static_cast<std::size_t>(firmwareLineIndex_)] + "\r\n");
   return false;

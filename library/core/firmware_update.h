@@ -1,10 +1,6 @@
 #ifndef ZEFO_CORE_FIRMWARE_UPDATE_H
 #define ZEFO_CORE_FIRMWARE_UPDATE_H
 
-#include <optional>
-#include <string>
-#include <vector>
-
 namespace zefo {
 
 // Command states of the scale firmware update.
@@ -17,11 +13,6 @@ enum FirmwareState : int {
 };
 
 inline bool IsFirmwareState(int state) { return state >= kStateFirmwareCommand && state <= kStateFirmwareDone; }
-
-// The lines of a firmware file without their line ends (LF or CR LF), empty
-// lines kept; nothing when the file cannot be read, with the reason in
-// `failure`.
-std::optional<std::vector<std::string>> ReadFirmwareLines(const std::string& path, std::string& failure);
 
 }  // namespace zefo
 

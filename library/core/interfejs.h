@@ -55,11 +55,11 @@ class CInterfejs {
   // The reason of the last failure, in plain words, for "lasterror"; the
   // device also notes there what its own operations could not do.
   void RememberError(std::string reason);
+  std::string LastError() const;
 
  protected:
   // Keeps a GetParameter answer alive until the next one.
   const char* Answer(std::string text);
-  std::string LastError() const;
 
   int baudRate_ = 9600;
   char parity_ = 'N';

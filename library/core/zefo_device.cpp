@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "core/firmware_image.h"
 #include "core/firmware_update.h"
 #include "core/pusty_interfejs.h"
 #include "core/transport_factory.h"
@@ -26,15 +27,15 @@ CZEFODevice::~CZEFODevice() {
 
 void CZEFODevice::Release() {
   // From a callback the object would end under the thread that runs it.
-  if (OnListenerThread()) return;
+  if (OnCallbackThread()) return;
   delete this;
 }
 
 void CZEFODevice::SetConnectionKind(int kind) {
   // The listener and a module update use the transport that is about to
-  // go; from a callback the listener cannot be stopped, so the transport
-  // stays.
-  if (OnListenerThread()) return;
+  // go; from a callback the thread that runs it cannot be stopped, so the
+  // transport stays.
+  if (OnCallbackThread()) return;
   EndModuleUpdate();
   StopListener();
   wifi_.reset();
@@ -119,6 +120,12 @@ bool CZEFODevice::StartModuleFirmwareUpdate(const char* path, ProgressCallback p
     transport_->RememberError("a module firmware update cannot start from the last one's callback");
     return false;
   }
+  std::string failure;
+  auto image = ReadModuleFirmware(path, failure);
+  if (!image) {
+    transport_->RememberError(failure);
+    return false;
+  }
   EndModuleUpdate();
   // The update reopens the transport: no listener may read it meanwhile.
   StopListener();
@@ -126,7 +133,7 @@ bool CZEFODevice::StartModuleFirmwareUpdate(const char* path, ProgressCallback p
   // update ends with its failure without touching the connection.
   CInterfejs* ethernet = dynamic_cast<CEthernet*>(transport_.get());
   if (ethernet == nullptr) transport_->RememberError("the module firmware update needs the Ethernet connection");
-  moduleUpdate_ = std::make_unique<WatekFirmTibbo>(path, ethernet, progress, status);
+  moduleUpdate_ = std::make_unique<WatekFirmTibbo>(std::move(*image), ethernet, progress, status);
   moduleUpdate_->Start();
   return true;
 }
@@ -178,8 +185,12 @@ void CZEFODevice::ReleaseUsbDriver() {
 
 bool CZEFODevice::OnListenerThread() const { return listener_ && listener_->IsListenerThread(); }
 
+bool CZEFODevice::OnCallbackThread() const {
+  return OnListenerThread() || (moduleUpdate_ && moduleUpdate_->IsCurrentThread());
+}
+
 void CZEFODevice::UseTransport(std::unique_ptr<CInterfejs> transport) {
-  if (OnListenerThread()) return;
+  if (OnCallbackThread()) return;
   EndModuleUpdate();
   StopListener();
   wifi_.reset();
@@ -218,7 +229,7 @@ void CZEFODevice::OnReplyTimeout(int& remainingMs) {
 }
 
 void CZEFODevice::OnCommandAbandoned() {
-  if (firmwarePending_.load()) FinishFirmwareUpdate(kFirmwareFailed);
+  if (firmwarePending_.load()) FailFirmwareUpdate(kFirmwareFailed, "the update was ended at " + FirmwarePlace());
 }
 
 }  // namespace zefo

@@ -72,6 +72,8 @@ class CZEFODevice : public virtual CZEFODeviceInterface, protected ReplyHandler 
   bool EndRunningCommand();
   // True inside a handler or a callback of the running command.
   bool OnListenerThread() const;
+  // True there and inside a callback of the module update.
+  bool OnCallbackThread() const;
 
  private:
   struct Resume {
@@ -90,7 +92,15 @@ class CZEFODevice : public virtual CZEFODeviceInterface, protected ReplyHandler 
   void OnFirmwareTimeout(int state, int& remainingMs);
   bool FollowFirmwareReply(const std::string& line, int& remainingMs);
   void FollowFirmwareSilence(int state, int& remainingMs);
+  // Switches to the update rate; ends the update with its reason when the
+  // transport refuses.
   bool SwitchToUpdateRate();
+  // "f3": the end, or a stop before the last line.
+  bool StopFirmwareUpdate();
+  // Ends the update with `status`, `reason` in "lasterror".
+  bool FailFirmwareUpdate(int status, const std::string& reason);
+  // "line K of N": the line the update reached.
+  std::string FirmwarePlace() const;
   // Ends a module update that still runs (it reports) and joins its thread.
   void EndModuleUpdate();
 

@@ -24,8 +24,18 @@
 // StartSI, another UpdateFirmware) answers false, null or an invalid value
 // and changes nothing. StopListener ends a scale update, SetConnectionKind
 // and Release end either kind; the update then reports kFirmwareFailed
-// before they return. The callbacks of an update must not call
-// UpdateFirmware or Release.
+// before they return. From an update's callbacks SetConnectionKind and
+// Release do nothing, and UpdateFirmware answers false.
+// The image is checked before anything is sent; a file that cannot be
+// right makes UpdateFirmware answer false with the reason in "lasterror":
+// not a regular file (a FIFO, a device, a folder), empty, or too large
+// (the scale's text 4 MiB, the module's 65535 blocks of 128 bytes); for the
+// scale, a line with a NUL or another control character, a line over 1024
+// characters, only blank lines, and, when every line is an Intel HEX
+// record, a record with a wrong length or checksum or no end record last.
+// The scale's update also needs an open connection. Every status but
+// kFirmwareFinished leaves its reason in "lasterror", naming the line or
+// block the update reached.
 #ifndef ZEFOSCALE_H
 #define ZEFOSCALE_H
 
@@ -82,15 +92,16 @@ enum AlibiStatus : int {
 
 // Status codes of a firmware update, the scale's or the Ethernet module's.
 enum FirmwareStatus : int {
-  kFirmwareFinished = 2,     // the update has ended
-  kFirmwareLineRefused = 3,  // the scale refused a line twice
-  kFirmwareNoAnswer = 4,     // the scale stayed silent after a line sent twice
-  kFirmwareFailed = 5,       // no file, a wrong answer, a refused rate, or ended from outside
-  kModuleNotInLoader = 6,    // the module did not switch to its loader
-  kModuleLoginRefused = 7,   // the module refused the login
-  kModuleEndRefused = 8,     // the module refused the end of the upload
-  kModuleUploadRefused = 9,  // the module refused to start the upload
-  kModuleBlockRefused = 12,  // the module refused a block
+  kFirmwareFinished = 2,       // the update has ended
+  kFirmwareLineRefused = 3,    // the scale refused a line twice
+  kFirmwareNoAnswer = 4,       // the scale stayed silent after a line sent twice
+  kFirmwareFailed = 5,         // no file, a wrong answer, a refused rate, or ended from outside
+  kModuleNotInLoader = 6,      // the module did not switch to its loader
+  kModuleLoginRefused = 7,     // the module refused the login
+  kModuleEndRefused = 8,       // the module refused the end of the upload
+  kModuleUploadRefused = 9,    // the module refused to start the upload
+  kFirmwareStoppedEarly = 11,  // the scale answered "f3" before the last line
+  kModuleBlockRefused = 12,    // the module refused a block
 };
 
 // Unit codes.

@@ -1,10 +1,6 @@
 #include "modules/tibbo_firmware.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
-
+#include "core/firmware_image.h"
 #include "core/unit_codes.h"
 
 namespace zefo {
@@ -37,9 +33,9 @@ std::string ModeField(const std::string& status) { return AfterFirstSlash(AfterF
 
 }  // namespace
 
-WatekFirmTibbo::WatekFirmTibbo(std::string path, CInterfejs* transport, ProgressCallback progress,
+WatekFirmTibbo::WatekFirmTibbo(std::string image, CInterfejs* transport, ProgressCallback progress,
                                StatusCallback status)
-    : path_(std::move(path)), transport_(transport), progress_(progress), status_(status) {}
+    : image_(std::move(image)), transport_(transport), progress_(progress), status_(status) {}
 
 WatekFirmTibbo::~WatekFirmTibbo() { Cancel(); }
 
@@ -65,31 +61,40 @@ void WatekFirmTibbo::Execute() {
 
 int WatekFirmTibbo::Upload() {
   if (transport_ == nullptr) return kFirmwareFailed;
-  // The file is checked before the module hears anything: a module told to
-  // expect an upload that never comes stays waiting.
-  std::string image;
-  if (!LoadImage(image) || Cancelled()) return kFirmwareFailed;
+  const std::string ended = "the update was ended before the upload began";
+  if (Cancelled()) return Fail(kFirmwareFailed, ended);
 
-  // The data channel itself becomes the service channel. A transport that
-  // does not reopen shows as a refused login or upload start.
+  // The data channel itself becomes the service channel. Closed, it could
+  // carry neither a status query nor the start of the upload.
   transport_->Close();
   transport_->SetParameter("protokol", "udp");
   transport_->SetParameter("port", "65535");
-  transport_->Open();
+  if (!transport_->Open()) {
+    return Fail(kModuleUploadRefused, "the module's service channel did not open: " + transport_->LastError());
+  }
 
   if (ContainsIgnoringCase(ModeField(Query(kFirstQueryLength, kQueryWaitMs)), "N")) {
     // The module runs its firmware: restart it into its loader.
-    if (!transport_->Command("L", kAccepted, kLoginWaitMs)) return kModuleLoginRefused;
+    if (!transport_->Command("L", kAccepted, kLoginWaitMs)) {
+      return Fail(kModuleLoginRefused, "the module refused the login (or did not answer it)");
+    }
     transport_->Command("N", kAccepted, kLoginWaitMs);
     Pause(kRestartPause);
-    if (Cancelled()) return kFirmwareFailed;
+    if (Cancelled()) return Fail(kFirmwareFailed, ended);
     const std::string status = Query(kSwitchQueryLength, kSwitchQueryWaitMs);
-    if (!ContainsIgnoringCase(AfterFirstSlash(status, 10), "L")) return kModuleNotInLoader;
+    if (!ContainsIgnoringCase(AfterFirstSlash(status, 10), "L")) {
+      return Fail(kModuleNotInLoader, "the module did not restart into its loader: its status shows no \"L\"");
+    }
   }
-  if (Cancelled()) return kFirmwareFailed;
-  if (!transport_->Command("Q", kAccepted, kUploadStartWaitMs)) return kModuleUploadRefused;
-  if (const int failure = SendBlocks(image); failure != kFirmwareFinished) return failure;
-  if (!transport_->Command("E", kAccepted, kUploadEndWaitMs)) return kModuleEndRefused;
+  if (Cancelled()) return Fail(kFirmwareFailed, ended);
+  if (!transport_->Command("Q", kAccepted, kUploadStartWaitMs)) {
+    return Fail(kModuleUploadRefused, "the module refused to start the upload (or did not answer)");
+  }
+  if (const int failure = SendBlocks(); failure != kFirmwareFinished) return failure;
+  if (!transport_->Command("E", kAccepted, kUploadEndWaitMs)) {
+    return Fail(kModuleEndRefused,
+                "the module refused to end the upload after " + BlockPlace(ModuleFirmwareBlocks(image_.size()) - 1));
+  }
   // The module writes its flash now; the status read afterwards is not
   // judged, and a cancel only shortens the wait.
   Pause(kFlashPause);
@@ -98,50 +103,38 @@ int WatekFirmTibbo::Upload() {
   return kFirmwareFinished;
 }
 
-int WatekFirmTibbo::SendBlocks(const std::string& image) {
-  const std::size_t count = (image.size() + kBlockSize - 1) / kBlockSize;
+int WatekFirmTibbo::SendBlocks() {
+  const std::size_t count = ModuleFirmwareBlocks(image_.size());
   for (std::size_t number = 0; number < count; ++number) {
-    if (Cancelled()) return kFirmwareFailed;
+    if (Cancelled()) return Fail(kFirmwareFailed, "the update was ended at " + BlockPlace(number));
     std::string exchanged;
-    exchanged.reserve(3 + kBlockSize);
+    exchanged.reserve(3 + kModuleFirmwareBlockSize);
     exchanged += 'D';
     exchanged += static_cast<char>(number >> 8);
     exchanged += static_cast<char>(number & 0xff);
-    exchanged.append(image, number * kBlockSize, kBlockSize);
+    exchanged.append(image_, number * kModuleFirmwareBlockSize, kModuleFirmwareBlockSize);
     int length = 3;
     // A block that could not go out is left in place by the exchange.
     if (!transport_->Exchange(exchanged, length, kBlockWaitMs)) exchanged.clear();
     // "A" counts first: a reply holding both is an acknowledgement.
     if (!ContainsIgnoringCase(exchanged, "A")) {
-      return ContainsIgnoringCase(exchanged, "F") ? kModuleBlockRefused : kFirmwareFailed;
+      if (ContainsIgnoringCase(exchanged, "F")) {
+        return Fail(kModuleBlockRefused, "the module refused " + BlockPlace(number));
+      }
+      return Fail(kFirmwareFailed, "the module did not acknowledge " + BlockPlace(number));
     }
     if (progress_ != nullptr) progress_(static_cast<double>(number + 1) / static_cast<double>(count));
   }
   return kFirmwareFinished;
 }
 
-bool WatekFirmTibbo::LoadImage(std::string& image) const {
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path_.c_str(), "rb"), &std::fclose);
-  if (!file) {
-    transport_->RememberError("cannot open the module firmware file " + path_ + ": " + std::strerror(errno));
-    return false;
-  }
-  constexpr std::size_t kLargest = kMostBlocks * kBlockSize;
-  char chunk[8192];
-  std::size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) {
-    image.append(chunk, got);
-    if (image.size() > kLargest) {
-      transport_->RememberError("the module firmware file " + path_ + " is larger than " + std::to_string(kLargest) +
-                                " bytes (" + std::to_string(kMostBlocks) + " blocks)");
-      return false;
-    }
-  }
-  if (std::ferror(file.get())) {
-    transport_->RememberError("cannot read the module firmware file " + path_ + ": " + std::strerror(errno));
-    return false;
-  }
-  return true;
+int WatekFirmTibbo::Fail(int status, std::string reason) {
+  transport_->RememberError(std::move(reason));
+  return status;
+}
+
+std::string WatekFirmTibbo::BlockPlace(std::size_t number) const {
+  return "block " + std::to_string(number + 1) + " of " + std::to_string(ModuleFirmwareBlocks(image_.size()));
 }
 
 std::string WatekFirmTibbo::Query(int length, unsigned timeoutMs) {

@@ -16,18 +16,17 @@ namespace zefo {
 // 65535), the module is switched to its loader when it runs its firmware,
 // and the file goes as numbered blocks of 128 bytes, each waiting for its
 // acknowledgement. Both callbacks run on this thread; the status callback
-// exactly once, at the end.
+// exactly once, at the end, with the reason of a failure in "lasterror"
+// (naming the block reached). The image was read and checked before.
 //
 // Owned by the device, which ends it (Cancel) and joins it before the
 // transport goes. Nothing else uses the transport while it runs.
 class WatekFirmTibbo {
  public:
-  static constexpr std::size_t kBlockSize = 128;
-  static constexpr std::size_t kMostBlocks = 65535;  // block numbers are 16 bits
-
-  // `transport` is the device's Ethernet transport, or null when the device
-  // has another one: the update then fails without touching it.
-  WatekFirmTibbo(std::string path, CInterfejs* transport, ProgressCallback progress, StatusCallback status);
+  // `image` holds 1 to 65535 blocks. `transport` is the device's Ethernet
+  // transport, or null when the device has another one: the update then
+  // fails without touching it.
+  WatekFirmTibbo(std::string image, CInterfejs* transport, ProgressCallback progress, StatusCallback status);
   WatekFirmTibbo(const WatekFirmTibbo&) = delete;
   WatekFirmTibbo& operator=(const WatekFirmTibbo&) = delete;
   ~WatekFirmTibbo();  // cancels and joins
@@ -43,15 +42,17 @@ class WatekFirmTibbo {
  private:
   void Execute();
   int Upload();
-  int SendBlocks(const std::string& image);
-  // The image, or nothing when the file cannot be read or is too large.
-  bool LoadImage(std::string& image) const;
+  int SendBlocks();
+  // Ends the upload with `status`; `reason` goes to "lasterror".
+  int Fail(int status, std::string reason);
+  // "block K of N": the block the upload reached.
+  std::string BlockPlace(std::size_t number) const;
   bool Cancelled() const { return cancelled_.IsSet(); }
   // Waits, but no longer than until a Cancel.
   void Pause(std::chrono::milliseconds time) { cancelled_.WaitFor(time); }
   std::string Query(int length, unsigned timeoutMs);
 
-  const std::string path_;
+  const std::string image_;
   CInterfejs* const transport_;
   const ProgressCallback progress_;
   const StatusCallback status_;

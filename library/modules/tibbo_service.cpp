@@ -72,7 +72,15 @@ bool CEthernet::TibboService::Login() { return Accepted("L"); }
 
 bool CEthernet::TibboService::Logout() { return Accepted("O"); }
 
-bool CEthernet::TibboService::WriteBaudRate(unsigned code) { return Accepted("PBR" + std::to_string(code)); }
+bool CEthernet::TibboService::WriteBaudRate(unsigned code) {
+  const std::string command = "PBR" + std::to_string(code);
+  const auto deadline = std::chrono::steady_clock::now() + kRateSwitchWait;
+  std::string reply;
+  do {
+    reply = Exchange(command, TibboReplyShape::acceptance, kCommandWait);
+  } while (reply.empty() && std::chrono::steady_clock::now() < deadline);
+  return reply == "A";
+}
 
 bool CEthernet::TibboService::WriteParity(unsigned code) { return Accepted("PPR" + std::to_string(code)); }
 

@@ -36,6 +36,9 @@ class CEthernet::TibboService {
   static constexpr std::size_t kReplyLimit = 64;
   static constexpr std::chrono::milliseconds kCommandWait{50};
   static constexpr std::chrono::milliseconds kQueryWait{200};
+  // A lost rate switch costs more than a repeated one: a scale may already
+  // wait at the new rate. Repeated on silence (not on a refusal) this long.
+  static constexpr std::chrono::milliseconds kRateSwitchWait{500};
 
   // A running service talking to the module at `moduleAddress`; null when
   // its socket cannot be set up, with the reason in `failure`.
@@ -48,6 +51,7 @@ class CEthernet::TibboService {
 
   bool Login();
   bool Logout();
+  // Asked again on silence within kRateSwitchWait.
   bool WriteBaudRate(unsigned code);
   bool WriteParity(unsigned code);
   // The module's serial rate in bits per second, 0 when unreadable.

@@ -100,6 +100,9 @@ class NetSocket {
   bool BindEphemeral(SocketFailure& failure);
   bool AllowBroadcast(SocketFailure& failure);
   bool DisableSendDelay(SocketFailure& failure);
+  // A send that the peer takes no byte of for `limit` fails (timed out)
+  // instead of waiting for ever.
+  bool LimitSendWait(std::chrono::milliseconds limit, SocketFailure& failure);
   // Connects a TCP socket, giving up after `limit`.
   bool Connect(const NetEndpoint& remote, std::chrono::milliseconds limit, SocketFailure& failure);
   // Sends every byte (a TCP socket), retrying short sends.

@@ -148,6 +148,14 @@ bool NetSocket::DisableSendDelay(SocketFailure& failure) {
   return SetIntOption(fd_, IPPROTO_TCP, TCP_NODELAY, failure);
 }
 
+bool NetSocket::LimitSendWait(std::chrono::milliseconds limit, SocketFailure& failure) {
+  timeval time{};
+  time.tv_sec = static_cast<time_t>(limit.count() / 1000);
+  time.tv_usec = static_cast<suseconds_t>(limit.count() % 1000 * 1000);
+  if (setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &time, sizeof time) != 0) return Fail(failure);
+  return true;
+}
+
 bool NetSocket::Connect(const NetEndpoint& remote, std::chrono::milliseconds limit, SocketFailure& failure) {
   const SocketAddress address = ToSocketAddress(remote);
   if (!SetBlocking(fd_, false)) return Fail(failure);
@@ -164,6 +172,11 @@ bool NetSocket::SendAll(std::string_view bytes, SocketFailure& failure) {
     const ssize_t sent = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (sent < 0) {
       if (errno == EINTR) continue;
+      // The send wait's limit passed with no byte taken.
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        failure = FailureFrom(ETIMEDOUT);
+        return false;
+      }
       return Fail(failure);
     }
     bytes.remove_prefix(static_cast<std::size_t>(sent));

@@ -197,6 +197,15 @@ bool NetSocket::DisableSendDelay(SocketFailure& failure) {
   return SetIntOption(Native(socket_), IPPROTO_TCP, TCP_NODELAY, failure);
 }
 
+bool NetSocket::LimitSendWait(std::chrono::milliseconds limit, SocketFailure& failure) {
+  // A send that times out leaves the socket unusable; the transport closes it.
+  const DWORD time = static_cast<DWORD>(limit.count());
+  if (::setsockopt(Native(socket_), SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&time), sizeof time) != 0) {
+    return Fail(failure);
+  }
+  return true;
+}
+
 bool NetSocket::Connect(const NetEndpoint& remote, std::chrono::milliseconds limit, SocketFailure& failure) {
   const SOCKET socket = Native(socket_);
   const SocketAddress address = ToSocketAddress(remote);

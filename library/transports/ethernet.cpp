@@ -17,6 +17,9 @@ namespace {
 
 // How long a TCP connect may take before Open gives up.
 constexpr std::chrono::seconds kConnectLimit{20};
+// A peer that stops reading must not hold a sender, and whoever waits for
+// it (a stop, Ctrl-C), for ever: a send that gets no byte out this long fails.
+constexpr std::chrono::seconds kSendLimit{5};
 constexpr std::chrono::milliseconds kReceiveWait{100};
 constexpr unsigned kFirmwareVersionWaitMs = 200;
 
@@ -51,8 +54,15 @@ CEthernet::~CEthernet() { Close(); }
 bool CEthernet::ApplyBaudRate(bool) {
   const int code = BaudRateIndex(baudRate_);
   std::lock_guard lock(connectionMutex_);
-  if (code < 0 || !service_) return false;
-  return service_->WriteBaudRate(static_cast<unsigned>(code));
+  if (code < 0) return false;
+  if (!service_) {
+    RememberError("cannot set the module's serial rate: its service channel is not open");
+    return false;
+  }
+  if (service_->WriteBaudRate(static_cast<unsigned>(code))) return true;
+  RememberError("the module at " + IpAddressText(remote_) + " did not accept the serial rate " +
+                std::to_string(baudRate_) + " within " + std::to_string(TibboService::kRateSwitchWait.count()) + " ms");
+  return false;
 }
 
 bool CEthernet::ApplyParity(bool) {
@@ -165,7 +175,7 @@ bool CEthernet::Open() {
   }
   if (kind == SocketKind::tcp) {
     // Many tiny requests and replies: nothing may wait for more to send.
-    if (!socket_.DisableSendDelay(failure)) {
+    if (!socket_.DisableSendDelay(failure) || !socket_.LimitSendWait(kSendLimit, failure)) {
       FailOpen(failure.code, "cannot set up the socket for " + RemoteText() + ": " + failure.words);
       return false;
     }

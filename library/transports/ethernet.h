@@ -42,7 +42,8 @@ namespace zefo {
 // and Receive may also come from the listener. The receive thread
 // "EthernetReceiver" runs while the transport is open, and the module
 // service has its own, "TibboServiceReceiver". Socket failures are appended
-// to "EthLog.log" in the current directory.
+// to "EthLog.log" in the current directory. A TCP send that the peer takes
+// no byte of for 5 s fails and closes the connection.
 class CEthernet final : public CInterfejs {
  public:
   class ReceiverThread;

@@ -12,6 +12,16 @@ std::vector<std::string> DeviceState::firmwareLines() const {
   return firmwareLines_;
 }
 
+void DeviceState::addFirmwareEvent(FirmwareEvent event) {
+  std::lock_guard lock(mutex_);
+  firmwareEvents_.push_back(std::move(event));
+}
+
+std::vector<FirmwareEvent> DeviceState::firmwareEvents() const {
+  std::lock_guard lock(mutex_);
+  return firmwareEvents_;
+}
+
 WifiStatus DeviceState::wifi() const {
   std::lock_guard lock(mutex_);
   return wifi_;

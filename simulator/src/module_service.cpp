@@ -41,6 +41,10 @@ std::optional<std::string> ModuleService::answer(std::string_view datagram) {
   if (datagram == "V") return "A" + options_.version;
   if (datagram == "GBR") return std::string(kAccepted) + static_cast<char>('0' + baudCode_);
   if (const auto code = codeAfter(datagram, "PBR", 7)) {
+    if (rateSwitchesLost_ < options_.loseRateSwitches) {
+      ++rateSwitchesLost_;
+      return std::nullopt;
+    }
     baudCode_ = *code;
     return std::string(kAccepted);
   }

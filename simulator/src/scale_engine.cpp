@@ -9,6 +9,7 @@ namespace {
 
 constexpr std::string_view kUnknown = "ES\r\n";
 constexpr int kRelayRate = 115200;
+constexpr int kUpdateRate = 115200;
 
 bool isNumber(std::string_view text) {
   double value = 0;
@@ -46,17 +47,29 @@ void ScaleEngine::receive(std::string_view bytes, Clock::time_point now) {
   }
 }
 
+int ScaleEngine::linkRate() const { return lineRate_ ? lineRate_() : 0; }
+
 bool ScaleEngine::hearsTheLink() const {
-  if (options_.serialRate == 0 || !lineRate_) return true;
-  const int rate = lineRate_();
-  return rate == 0 || rate == (mode_ == Mode::wifi ? kRelayRate : options_.serialRate);
+  const int rate = linkRate();
+  if (rate == 0) return true;
+  // The loader listens at the update rate only.
+  if (mode_ == Mode::firmware) return rate == kUpdateRate;
+  if (options_.serialRate == 0) return true;
+  return rate == (mode_ == Mode::wifi ? kRelayRate : options_.serialRate);
+}
+
+void ScaleEngine::noteFirmwareStep(std::string_view text, bool heard, Clock::time_point now) {
+  device_->addFirmwareEvent({now, linkRate(), heard, std::string(text)});
 }
 
 void ScaleEngine::receiveInMode(std::string_view bytes, Clock::time_point now) {
   // Bytes at a rate the listening side does not use arrive as noise. (ESC
   // is taken whatever the rate: the host switches the rate back right after
   // it, and this stand-in may read it only after that switch.)
-  if (!hearsTheLink()) return;
+  if (!hearsTheLink()) {
+    if (mode_ == Mode::firmware) noteFirmwareStep(bytes, false, now);
+    return;
+  }
   std::string line;
   bool overlong = false;
   while (!bytes.empty()) {
@@ -68,6 +81,7 @@ void ScaleEngine::receiveInMode(std::string_view bytes, Clock::time_point now) {
     if (overlong) {
       reply(std::string(kUnknown), now);
     } else if (mode_ == Mode::firmware) {
+      noteFirmwareStep(line, true, now);
       onFirmwareLine(std::move(line), now);
     } else {
       onScaleLine(line, now);
@@ -111,6 +125,7 @@ void ScaleEngine::onScaleLine(const std::string& line, Clock::time_point now) {
   } else if (line == "Salibiprn") {
     startListing(now);
   } else if (line == "Sfirmwupd") {
+    noteFirmwareStep(line, true, now);
     firmware_.start();
     mode_ = Mode::firmware;
     if (!options_.faults.silentFirmwareStart) reply("Mfirmwupd\r\n", now);

@@ -95,6 +95,7 @@ std::vector<std::string> VirtualScale::headerLines() const {
 
 std::vector<std::string> VirtualScale::moduleCommands() const { return module_->commands(); }
 std::vector<std::string> VirtualScale::firmwareLines() const { return device_->firmwareLines(); }
+std::vector<FirmwareEvent> VirtualScale::firmwareEvents() const { return device_->firmwareEvents(); }
 std::vector<std::uint8_t> VirtualScale::moduleFirmwareImage() const { return module_->firmwareImage(); }
 int VirtualScale::moduleBaudCode() const { return module_->baudCode(); }
 int VirtualScale::moduleParityCode() const { return module_->parityCode(); }

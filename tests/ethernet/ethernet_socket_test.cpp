@@ -137,6 +137,23 @@ TEST_F(EthernetSockets, OpenAfterThePeerClosedConnectsAgain) {
   EXPECT_EQ(server.Read(4, Milliseconds(5000)), "ST\r\n");
 }
 
+// A peer that stops reading does not hold a sender, nor whoever waits for
+// it, for ever: the send fails in time and the connection is closed.
+TEST_F(EthernetSockets, ASendThePeerTakesNoByteOfFailsInTime) {
+  TcpServer server;
+  CEthernet transport;
+  Configure(transport, "127.0.0.1", server.Port());
+  ASSERT_TRUE(transport.Open());
+  ASSERT_TRUE(server.Accept(Milliseconds(5000)));
+  const std::string chunk(1 << 20, 'x');
+  bool sent = true;
+  for (int i = 0; i < 256 && sent; ++i) sent = transport.Send(chunk);
+  EXPECT_FALSE(sent);
+  EXPECT_FALSE(transport.IsOpen());
+  EXPECT_TRUE(Parameter(transport, "lasterror").starts_with("cannot send to 127.0.0.1:"))
+      << Parameter(transport, "lasterror");
+}
+
 TEST_F(EthernetSockets, CloseOnAClosedTransportAnswersTrueAndWritesNothing) {
   CEthernet transport;
   EXPECT_TRUE(transport.Close());

@@ -117,6 +117,7 @@ struct UploadCase {
   int status;
   std::vector<std::string> (*commands)();
   std::vector<double> progress;
+  const char* reason;  // in "lasterror"
 };
 
 void PrintTo(const UploadCase& c, std::ostream* out) { *out << c.name; }
@@ -131,57 +132,77 @@ TEST_P(ModuleFirmwareOutcomes, EndWithTheirStatusAfterTheseDatagrams) {
   EXPECT_EQ(Update(c.file()), std::vector<int>{c.status});
   EXPECT_EQ(simulator_->moduleCommands(), c.commands());
   EXPECT_EQ(FirmwareJournal::Progress(), c.progress);
+  const std::string reason = scale_.GetParameter("lasterror");
+  EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
 }
 
 std::string Image256() { return WriteTestFile("module256.bin", Image(256)); }
 
+INSTANTIATE_TEST_SUITE_P(Uploads, ModuleFirmwareOutcomes,
+                         ::testing::Values(UploadCase{"AlreadyInTheLoader",
+                                                      [](zefosim::ModuleOptions& m) { m.startInLoaderMode = true; },
+                                                      Image256,
+                                                      kFirmwareFinished,
+                                                      [] {
+                                                        return Join({{"X", "Q"}, Blocks(Image(256)), {"E", "X"}});
+                                                      },
+                                                      {0.5, 1.0},
+                                                      ""},
+                                           UploadCase{"LoginRefused",
+                                                      [](zefosim::ModuleOptions& m) { m.refuseLogin = true; },
+                                                      Image256,
+                                                      kModuleLoginRefused,
+                                                      [] {
+                                                        return std::vector<std::string>{"X", "L"};
+                                                      },
+                                                      {},
+                                                      "the module refused the login"},
+                                           UploadCase{"BlockRefused",
+                                                      [](zefosim::ModuleOptions& m) { m.refuseBlock = 1; },
+                                                      Image256,
+                                                      kModuleBlockRefused,
+                                                      [] {
+                                                        return Join({{"X", "L", "N", "X", "Q"}, Blocks(Image(256))});
+                                                      },
+                                                      {0.5},
+                                                      "the module refused block 2 of 2"}),
+                         [](const ::testing::TestParamInfo<UploadCase>& c) { return std::string(c.param.name); });
+
+// A module image that cannot be right: refused before the module hears anything.
+struct RefusedImageCase {
+  const char* name;
+  std::string (*file)();
+  const char* reason;
+};
+
+void PrintTo(const RefusedImageCase& c, std::ostream* out) { *out << c.name; }
+
+class RefusedModuleImages : public ModuleFirmware, public ::testing::WithParamInterface<RefusedImageCase> {};
+
+TEST_P(RefusedModuleImages, NeverReachTheModule) {
+  Start({});
+  const std::string path = GetParam().file();
+  EXPECT_FALSE(
+      scale_.UpdateFirmware(path.c_str(), false, true, FirmwareJournal::OnProgress, FirmwareJournal::OnStatus));
+  const std::string reason = scale_.GetParameter("lasterror");
+  EXPECT_NE(reason.find(path), std::string::npos) << reason;
+  EXPECT_NE(reason.find(GetParam().reason), std::string::npos) << reason;
+  EXPECT_TRUE(simulator_->moduleCommands().empty());
+  EXPECT_TRUE(FirmwareJournal::Statuses().empty());
+  // The data connection is left as it was.
+  EXPECT_TRUE(scale_.SendST(2000));
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Uploads, ModuleFirmwareOutcomes,
-    ::testing::Values(UploadCase{"AlreadyInTheLoader",
-                                 [](zefosim::ModuleOptions& m) { m.startInLoaderMode = true; },
-                                 Image256,
-                                 kFirmwareFinished,
-                                 [] {
-                                   return Join({{"X", "Q"}, Blocks(Image(256)), {"E", "X"}});
-                                 },
-                                 {0.5, 1.0}},
-                      UploadCase{"EmptyFileEndsRightAfterTheStart",
-                                 [](zefosim::ModuleOptions& m) { m.startInLoaderMode = true; },
-                                 [] { return WriteTestFile("empty.bin", ""); },
-                                 kFirmwareFinished,
-                                 [] {
-                                   return std::vector<std::string>{"X", "Q", "E", "X"};
-                                 },
-                                 {}},
-                      UploadCase{"LoginRefused",
-                                 [](zefosim::ModuleOptions& m) { m.refuseLogin = true; },
-                                 Image256,
-                                 kModuleLoginRefused,
-                                 [] {
-                                   return std::vector<std::string>{"X", "L"};
-                                 },
-                                 {}},
-                      UploadCase{"BlockRefused",
-                                 [](zefosim::ModuleOptions& m) { m.refuseBlock = 1; },
-                                 Image256,
-                                 kModuleBlockRefused,
-                                 [] {
-                                   return Join({{"X", "L", "N", "X", "Q"}, Blocks(Image(256))});
-                                 },
-                                 {0.5}},
-                      UploadCase{"MissingFileSendsNothing",
-                                 [](zefosim::ModuleOptions&) {},
-                                 [] { return ::testing::TempDir() + "zefo-no-such-module.bin"; },
-                                 kFirmwareFailed,
-                                 [] { return std::vector<std::string>{}; },
-                                 {}},
-                      UploadCase{"MoreThan65535BlocksSendsNothing",
-                                 [](zefosim::ModuleOptions&) {},
-                                 [] { return WriteTestFile("huge.bin", std::string(65535 * 128 + 1, 'x')); },
-                                 kFirmwareFailed,
-                                 [] { return std::vector<std::string>{}; },
-                                 {}}),
-    [](const ::testing::TestParamInfo<UploadCase>& c) { return std::string(c.param.name); });
+    Images, RefusedModuleImages,
+    ::testing::Values(RefusedImageCase{"Empty", [] { return WriteTestFile("empty.bin", ""); }, "is empty"},
+                      RefusedImageCase{"Missing", [] { return ::testing::TempDir() + "zefo-no-such-module.bin"; },
+                                       "cannot open"},
+                      RefusedImageCase{"Folder", [] { return ::testing::TempDir(); }, "is not a regular file"},
+                      RefusedImageCase{"MoreThan65535Blocks",
+                                       [] { return WriteTestFile("huge.bin", std::string(65535 * 128 + 1, 'x')); },
+                                       "is larger than 8388480 bytes"}),
+    [](const ::testing::TestParamInfo<RefusedImageCase>& c) { return std::string(c.param.name); });
 
 // How the update judges the module's answer to a block.
 struct BlockReplyCase {
@@ -204,8 +225,7 @@ TEST_P(ModuleBlockReplies, DecideTheOutcome) {
   transport.ReplyTo("E", {"A"});
   FirmwareJournal::Clear();
   {
-    WatekFirmTibbo update(WriteTestFile("block.bin", image), &transport, FirmwareJournal::OnProgress,
-                          FirmwareJournal::OnStatus);
+    WatekFirmTibbo update(image, &transport, FirmwareJournal::OnProgress, FirmwareJournal::OnStatus);
     update.Start();
     FirmwareJournal::WaitForStatus(60s);
   }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,8 @@ struct VerdictCase {
   const char* what;
   std::optional<std::string> reply;
   bool accepted;
+  // No reply of one character, as good as silence: the switch is asked again.
+  bool askedAgain;
 };
 
 std::ostream& operator<<(std::ostream& out, const VerdictCase& c) { return out << c.what; }
@@ -145,13 +148,18 @@ TEST_P(ModuleVerdict, OnlyAWholeAMeansAccepted) {
   });
   Connect();
   EXPECT_EQ(transport_.SetParameter("baud", "9600"), GetParam().accepted);
-  EXPECT_EQ(module.Commands(), Commands{"PBR3"});
+  // What is no answer has the rate switch asked again: it may have been lost.
+  const auto commands = module.Commands();
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "PBR3"), static_cast<long>(commands.size()));
+  EXPECT_EQ(commands.size() > 1, GetParam().askedAgain) << commands.size();
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, ModuleVerdict,
-                         ::testing::Values(VerdictCase{"Accepted", "A", true}, VerdictCase{"Refused", "F", false},
-                                           VerdictCase{"MoreThanA", "AA", false}, VerdictCase{"LowerCase", "a", false},
-                                           VerdictCase{"Silent", std::nullopt, false}),
+                         ::testing::Values(VerdictCase{"Accepted", "A", true, false},
+                                           VerdictCase{"Refused", "F", false, false},
+                                           VerdictCase{"MoreThanA", "AA", false, true},
+                                           VerdictCase{"LowerCase", "a", false, false},
+                                           VerdictCase{"Silent", std::nullopt, false, true}),
                          [](const auto& testInfo) { return std::string(testInfo.param.what); });
 
 // The module accepts the first command and then falls silent: the second
@@ -164,7 +172,13 @@ TEST_F(ScriptedModuleService, ACommandIsJudgedOnItsOwnReplyOnly) {
   Connect();
   EXPECT_TRUE(transport_.SetParameter("parity", "E"));
   EXPECT_FALSE(transport_.SetParameter("baud", "9600"));
-  EXPECT_EQ(module.Commands(), (Commands{"PPR1", "PBR3"}));
+  const auto commands = module.Commands();
+  ASSERT_GE(commands.size(), 2u);
+  EXPECT_EQ(commands[0], "PPR1");
+  // The unanswered rate switch is asked again, never judged on the old reply.
+  EXPECT_EQ(std::count(commands.begin() + 1, commands.end(), "PBR3"), static_cast<long>(commands.size() - 1));
+  EXPECT_NE(std::string(transport_.GetParameter("lasterror")).find("did not accept the serial rate 9600"),
+            std::string::npos);
 }
 
 // The module's late acceptance of the login comes just before its answer

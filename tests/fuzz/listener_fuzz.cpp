@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char path[] = "/tmp/zefo-fuzz-firmwareXXXXXX";
   const int fd = mkstemp(path);
   if (fd < 0) return 1;
-  const std::string lines = ":10000000AA\r\n:10001000BB\r\n:00000001FF\r\n";
+  const std::string lines = ":0100000000FF\r\n:0100010011ED\r\n:00000001FF\r\n";
   if (write(fd, lines.data(), lines.size()) != static_cast<ssize_t>(lines.size())) return 1;
   close(fd);
   firmwarePath = path;

@@ -62,7 +62,7 @@ void PrintTo(const LinkedCase& c, std::ostream* out) { *out << CaseNameOf(c); }
 
 std::string FirmwareFile() {
   std::string text;
-  for (int i = 1; i <= 6; ++i) text += ":10" + std::to_string(1000 + i) + "00A5C3\n";
+  for (int i = 1; i <= 6; ++i) text += "firmware line " + std::to_string(i) + "\n";
   return testing::WriteTestFile("fault-firmware.txt", text);
 }
 
@@ -223,7 +223,7 @@ std::vector<FaultCase> FaultCases() {
          o.faults.firmwareAnswer = FirmwareAnswer::stop;
        },
        Operation::scaleFirmware,
-       {kFirmwareFinished}},
+       {kFirmwareStoppedEarly}},
       {"IgnoresFirmwareLine2Once",
        [](Options& o) {
          o.faults.firmwareLine = 2;

@@ -45,7 +45,7 @@ void IgnoreReading(WeightReading) {}
 
 std::string FirmwareFile() {
   std::string text;
-  for (int i = 0; i < 300; ++i) text += ":10" + std::to_string(1000 + i) + "00A5C3\n";
+  for (int i = 0; i < 300; ++i) text += "firmware line " + std::to_string(i) + "\n";
   return testing::WriteTestFile("misuse-firmware.txt", text);
 }
 
@@ -80,6 +80,10 @@ class ScaleOnPort : public ::testing::Test {
     std::this_thread::sleep_for(kSettle);
     scale.Disconnect();
     ASSERT_NO_FATAL_FAILURE(OnPort(scale));
+    // The loader hears only the update rate.
+    if (updateCutOff) {
+      ASSERT_TRUE(scale.SetParameter("baud", "115200"));
+    }
     ASSERT_TRUE(scale.Connect()) << scale.GetParameter("lasterror");
     std::this_thread::sleep_for(kSettle);
     // The reply is shorter than the longest one SW9 may have: the query waits

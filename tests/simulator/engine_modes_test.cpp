@@ -261,6 +261,24 @@ TEST_F(LineRate, TheScaleHearsItsOwnRateAndTheRelayOnly115200) {
   EXPECT_EQ(rig.device->wifiCommands(), std::vector<std::string>{"AT"});
 }
 
+TEST_F(LineRate, TheUpdateModeHearsOnly115200AndKeepsEveryStep) {
+  EXPECT_EQ(rig.ask("Sfirmwupd\r\n"), "Mfirmwupd\r\n");
+  EXPECT_EQ(rig.ask("line 1\r\n"), "") << "the loader at 9600 hears noise";
+  rate = 115200;
+  EXPECT_EQ(rig.ask("line 1\r\n"), "f1\r\n");
+  EXPECT_EQ(rig.device->firmwareLines(), std::vector<std::string>{"line 1"});
+  const auto events = rig.device->firmwareEvents();
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0].text, "Sfirmwupd");
+  EXPECT_EQ(events[0].rate, 9600);
+  EXPECT_FALSE(events[1].heard);
+  EXPECT_EQ(events[1].rate, 9600);
+  EXPECT_TRUE(events[2].heard);
+  EXPECT_EQ(events[2].text, "line 1");
+  EXPECT_EQ(events[2].rate, 115200);
+  EXPECT_LE(events[0].at, events[2].at);
+}
+
 TEST_F(LineRate, ARateThatCannotBeToldIsHeard) {
   rate = 0;
   EXPECT_EQ(rig.ask("ST\r\n"), "MT\r\n");

@@ -54,6 +54,8 @@ const char* StatusWords(int status) {
       return "the module refused to start the upload";
     case kModuleBlockRefused:
       return "the module refused a firmware block";
+    case kFirmwareStoppedEarly:
+      return "the scale stopped the update before the last line";
     default:
       return "firmware update ended with an unknown status";
   }
@@ -105,9 +107,10 @@ int UpdateFirmwareFromFile(CZEFOScaleInterface& scale, const CliOptions& options
   // The scale's progress stops at its last line; a finished update fills the bar.
   bar.Finish(status == kFirmwareFinished);
   std::string outcome = StatusWords(status);
-  if (status == kFirmwareFailed) {
+  if (status != kFirmwareFinished) {
+    // The library's words name the line or block the update reached.
     const std::string reason = LastError(scale);
-    if (!reason.empty()) outcome += ": " + reason;
+    if (!reason.empty()) outcome = "firmware update failed: " + reason;
   }
   std::printf("%s (status %d)\n", outcome.c_str(), status);
   if (Interrupted()) return kExitInterrupted;

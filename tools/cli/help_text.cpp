@@ -86,6 +86,13 @@ constexpr std::array<Command, 17> kCommands = {{
      "firmware [--module] FILE",
      "update the scale's firmware from a text file",
      {{{"--module", "update the Ethernet module's firmware instead (with --eth)"}}},
+     "Nothing is sent before the whole file has been checked. It must be a regular file (no FIFO,\n"
+     "device or folder) and not empty. The scale's file: at most 4 MiB of text lines, none with a NUL or\n"
+     "another control character, none over 1024 characters, not only blank ones; when every line is an\n"
+     "Intel HEX record, each record's length and checksum, and the end record as the last one. The\n"
+     "module's file: at most 65535 blocks of 128 bytes. A refused file is named with the reason, exit\n"
+     "status 1. A failed update names the line (scale) or block (module) it reached; a scale that stops\n"
+     "the update before the last line is a failure too. Ctrl-C ends an update at any point.\n"
      "After a module update the connection is left on the module's service channel."},
     {"module",
      "module",

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <mutex>
@@ -24,12 +25,24 @@ struct WifiStatus {
   int serverPort = 0;
 };
 
+// One step of a firmware upload as the scale saw it: a line heard in its
+// update mode (or the "Sfirmwupd" that starts it), or bytes it could not
+// hear at the rate they came at.
+struct FirmwareEvent {
+  std::chrono::steady_clock::time_point at;
+  int rate = 0;  // the link's rate then; 0 when it cannot be told
+  bool heard = true;
+  std::string text;  // the line without its end, or the bytes not heard
+};
+
 // State shared by every session of one virtual scale, and what tests read
 // back afterwards. Safe to use from any thread.
 class DeviceState {
  public:
   void addFirmwareLine(std::string line);
   std::vector<std::string> firmwareLines() const;
+  void addFirmwareEvent(FirmwareEvent event);
+  std::vector<FirmwareEvent> firmwareEvents() const;
 
   WifiStatus wifi() const;
   void updateWifi(const std::function<void(WifiStatus&)>& change);
@@ -40,8 +53,9 @@ class DeviceState {
   std::vector<std::string> wifiCommands() const;
 
  private:
-  mutable std::mutex mutex_;  // guards firmwareLines_, wifi_ and wifiCommands_
+  mutable std::mutex mutex_;  // guards firmwareLines_, firmwareEvents_, wifi_ and wifiCommands_
   std::vector<std::string> firmwareLines_;
+  std::vector<FirmwareEvent> firmwareEvents_;
   WifiStatus wifi_;
   std::vector<std::string> wifiCommands_;
 };

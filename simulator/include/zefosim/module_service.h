@@ -45,6 +45,7 @@ class ModuleService {
   bool loggedIn_ = false;
   bool loaderMode_;
   bool uploading_ = false;
+  int rateSwitchesLost_ = 0;
   std::map<std::uint16_t, std::string> blocks_;
   std::vector<std::uint8_t> image_;
 };

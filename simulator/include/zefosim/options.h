@@ -41,7 +41,7 @@ struct Faults {
   std::uint64_t firmwareLine = 0;  // line k of a firmware upload gets firmwareAnswer
   FirmwareAnswer firmwareAnswer = FirmwareAnswer::retryOnce;
   bool silentFirmwareStart = false;  // "Sfirmwupd" starts the upload but gets no "Mfirmwupd"
-  bool refuseWifiConfig = false;  // "Swificfg" is answered "ES": this scale has no WiFi relay
+  bool refuseWifiConfig = false;     // "Swificfg" is answered "ES": this scale has no WiFi relay
 };
 
 // One access point the WiFi module sees when it scans.
@@ -75,6 +75,7 @@ struct ModuleOptions {
   // Misbehaviour for tests.
   bool refuseLogin = false;  // "L" gets "F"
   int refuseBlock = -1;      // the block with this number gets "F"; -1 none
+  int loseRateSwitches = 0;  // the first n "PBR" datagrams are lost: no answer, rate unchanged
 };
 
 // What the scale tells about itself in the listing header and the "SW9" reply.
@@ -105,7 +106,8 @@ struct Options {
   // The scale's own serial rate. When set, and the link's rate can be told
   // (a pseudo-terminal's setting, the Ethernet module's baud code), the scale
   // hears only this rate and the WiFi relay only 115200; bytes at another
-  // rate are lost. 0: every rate is heard.
+  // rate are lost. 0: every rate is heard. The firmware update mode hears
+  // only 115200 whenever the rate can be told, as the scale's loader does.
   int serialRate = 0;
   bool verbose = false;  // log what arrives to stderr
   Faults faults;

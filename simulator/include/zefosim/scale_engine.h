@@ -46,7 +46,10 @@ class ScaleEngine {
   enum class Stage { idle, records, finished, silent };
 
   void receiveInMode(std::string_view bytes, Clock::time_point now);
+  int linkRate() const;
   bool hearsTheLink() const;
+  // Keeps a step of a firmware upload, timed, for tests to check.
+  void noteFirmwareStep(std::string_view text, bool heard, Clock::time_point now);
   void onScaleLine(const std::string& line, Clock::time_point now);
   void onFirmwareLine(std::string line, Clock::time_point now);
   void startListing(Clock::time_point now);

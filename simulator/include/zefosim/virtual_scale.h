@@ -48,6 +48,7 @@ class VirtualScale {
 
   std::vector<std::string> moduleCommands() const;        // service datagrams received, in order
   std::vector<std::string> firmwareLines() const;         // scale firmware lines received, in order
+  std::vector<FirmwareEvent> firmwareEvents() const;      // every step of the scale's uploads, timed
   std::vector<std::uint8_t> moduleFirmwareImage() const;  // the module's last completed upload
   int moduleBaudCode() const;
   int moduleParityCode() const;
