@@ -473,8 +473,13 @@ TEST_F(ScaleFirmware, AModuleUpdateEndsAStandingReadingFirst) {
       scale_.UpdateFirmware(FileOf(1).c_str(), true, true, FirmwareJournal::OnProgress, FirmwareJournal::OnStatus));
   EXPECT_EQ(FirmwareJournal::WaitForStatus(20s), std::vector<int>{kFirmwareFailed});
   readings = 0;
-  transport_->Deliver("+    12.50 kg\r\n");
-  std::this_thread::sleep_for(300ms);
+  const std::string reading = "+    12.50 kg\r\n";
+  transport_->Deliver(reading);
+  // Nobody else reads the transport: the reading still waits in it for us.
+  std::string waiting;
+  int count = static_cast<int>(reading.size());
+  transport_->Receive(waiting, count);
+  EXPECT_EQ(waiting, reading);
   EXPECT_EQ(readings.load(), 0);
 }
 
