@@ -2,7 +2,7 @@
 
 namespace {
 
-QString TextOf(const char* text) { return text == nullptr ? QString() : QString::fromLocal8Bit(text); }
+QByteArray TextOf(const char* text) { return text == nullptr ? QByteArray() : QByteArray(text); }
 
 }  // namespace
 
