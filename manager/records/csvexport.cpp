@@ -19,18 +19,20 @@ namespace {
 }  // namespace
 
 void ExportTableToCsv(const RecordTable& table, const std::vector<int>& columns, const QStringList& titles,
-                      const QString& fileName, const QLocale& locale) {
+                      const QString& fileName, const QLocale& locale, const CsvTextRules& rules) {
   QFile file(fileName);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) Fail(file, "cannot be created");
-  CsvSheet sheet([&file](std::string_view bytes) {
-    const auto size = static_cast<qint64>(bytes.size());
-    if (file.write(bytes.data(), size) != size) Fail(file, "cannot be written");
-  });
+  CsvSheet sheet(
+      [&file](std::string_view bytes) {
+        const auto size = static_cast<qint64>(bytes.size());
+        if (file.write(bytes.data(), size) != size) Fail(file, "cannot be written");
+      },
+      rules);
   std::vector<std::string> titleTexts;
   for (const QString& title : titles) titleTexts.push_back(title.toStdString());
   sheet.AppendTitleLine(titleTexts);
   MomentTexts moments(CellFormatsOf(locale));
-  CsvLines(table, columns, moments).Write(sheet, table.VisibleRows());
+  CsvLines(table, columns, moments, rules).Write(sheet, table.VisibleRows());
   sheet.Flush();
 }
 

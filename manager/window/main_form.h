@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "qt_translations.h"
@@ -268,6 +269,11 @@ class TMainForm : public QMainWindow {
     TailColumnTexts conflict;  // the archive view's conflict column
   };
   static RecordTexts CurrentRecordTexts();
+  // The stored scale text encoding (main_form_settings.cpp); "auto" where
+  // none is stored or this system cannot convert the one stored.
+  static std::string ScaleTextEncoding();
+  // A text the scale sent, read in that encoding.
+  static QString FromScale(const char* text);
   void RelabelRecords(const RecordTexts& before);
   // From pressing Read until the read has ended, one way or another.
   bool ReadInProgress() const;

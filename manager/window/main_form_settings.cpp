@@ -43,6 +43,20 @@ void TMainForm::FillLists() {
   for (QComboBox* list : {parity, bits, baudRate}) list->setCurrentIndex(-1);
 }
 
+std::string TMainForm::ScaleTextEncoding() {
+  const std::string stored = SettingsStore().Read(QLatin1String(SettingName::kScaleTextEncoding)).toStdString();
+  try {
+    return ScaleTextDecoder(stored).Name();
+  } catch (const UnknownEncoding&) {
+    return std::string(ScaleTextDecoder::kAuto);
+  }
+}
+
+QString TMainForm::FromScale(const char* text) {
+  if (text == nullptr) return QString();
+  return QString::fromStdString(ScaleTextDecoder(ScaleTextEncoding()).ToUtf8(text));
+}
+
 void TMainForm::ReadStoredSettings() {
   const SettingsStore store;
   if (!store.Exists()) return;
