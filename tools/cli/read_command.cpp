@@ -16,21 +16,24 @@
 #include "output_file.h"
 #include "progress_bar.h"
 #include "record_output.h"
+#include "scale_text_decoder.h"
+#include "visible_text.h"
 
 namespace zefocli {
 namespace {
 
 struct ReadOptions {
   std::string output;  // empty: standard output
-  RecordFormat format = RecordFormat::Csv;
-  Language language = Language::Polish;
+  RecordExport how;
   std::string infoJson;
   bool keepPartial = false;
   bool archive = false;
 };
 
-ReadOptions ParseReadOptions(const std::vector<std::string>& words) {
+ReadOptions ParseReadOptions(const CliOptions& options) {
+  const std::vector<std::string>& words = options.arguments;
   ReadOptions read;
+  read.how.encoding = options.encoding;
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string& word = words[i];
     const auto value = [&](const char* wants) -> const std::string& {
@@ -43,18 +46,22 @@ ReadOptions ParseReadOptions(const std::vector<std::string>& words) {
     } else if (word == "--format") {
       const std::string& format = value("csv, jsonl or tsv");
       if (format == "csv") {
-        read.format = RecordFormat::Csv;
+        read.how.format = RecordFormat::Csv;
       } else if (format == "jsonl") {
-        read.format = RecordFormat::Jsonl;
+        read.how.format = RecordFormat::Jsonl;
       } else if (format == "tsv") {
-        read.format = RecordFormat::Tsv;
+        read.how.format = RecordFormat::Tsv;
       } else {
         throw UsageError("read --format wants csv, jsonl or tsv, not '" + format + "'");
       }
     } else if (word == "--lang") {
       const std::string& language = value("pl or en");
       if (language != "pl" && language != "en") throw UsageError("read --lang wants pl or en, not '" + language + "'");
-      read.language = language == "pl" ? Language::Polish : Language::English;
+      read.how.language = language == "pl" ? Language::Polish : Language::English;
+    } else if (word == "--excel") {
+      read.how.forExcel = true;
+    } else if (word == "--spreadsheet-safe") {
+      read.how.spreadsheetSafe = true;
     } else if (word == "--info-json") {
       read.infoJson = value("a file name");
     } else if (word == "--keep-partial") {
@@ -131,27 +138,17 @@ std::string WithoutLineEnd(std::string text) {
   return text;
 }
 
-void AppendJsonText(std::string& out, const std::string& text) {
-  out += '"';
-  for (const char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    if (static_cast<unsigned char>(c) < 0x20) continue;  // a device text holds no control characters worth keeping
-    out += c;
-  }
-  out += '"';
-}
-
-void WriteInfoJson(const std::string& path, const DeviceInfo& info, std::int64_t count) {
+void WriteInfoJson(const std::string& path, const DeviceInfo& info, std::int64_t count, ScaleTextDecoder& decoder) {
   OutputFile file(path);
   {
     BufferedFile json(file.TemporaryPath());
     std::string& out = json.Buffer();
     out += "{\"type\":";
-    AppendJsonText(out, Text(info.type));
+    AppendJsonString(out, decoder.ToUtf8(info.type));
     out += ",\"serialNumber\":" + std::to_string(info.serialNumber) + ",\"productionDate\":";
-    AppendJsonText(out, Text(info.productionDate));
+    AppendJsonString(out, decoder.ToUtf8(info.productionDate));
     out += ",\"recordCount\":" + std::to_string(count) + ",\"columns\":";
-    AppendJsonText(out, WithoutLineEnd(Text(info.info5)));
+    AppendJsonString(out, WithoutLineEnd(decoder.ToUtf8(info.info5)));
     out += "}\n";
     json.Close();
   }
@@ -169,7 +166,7 @@ std::string Where(const OutputFile& output) {
 }  // namespace
 
 int ReadAlibiMemory(CZEFOScaleInterface& scale, const CliOptions& options) {
-  const ReadOptions read = ParseReadOptions(options.arguments);
+  const ReadOptions read = ParseReadOptions(options);
   {
     std::lock_guard lock(statusMutex);
     finalStatus = -1;
@@ -198,24 +195,26 @@ int ReadAlibiMemory(CZEFOScaleInterface& scale, const CliOptions& options) {
   const std::string columnHeader = Text(info.info5);
   const std::int64_t announced = columnHeader.empty() ? 0 : scale.GetAlibiRecordCount();
   if (!columnHeader.empty()) {
+    ScaleTextDecoder decoder(options.encoding);
     if (!read.infoJson.empty()) {
-      WriteInfoJson(read.infoJson, info, announced);
+      WriteInfoJson(read.infoJson, info, announced, decoder);
     } else {
-      Say(options, "type: " + Text(info.type) + ", serial number: " + std::to_string(info.serialNumber) +
-                       ", production date: " + Text(info.productionDate) + ", records: " + std::to_string(announced));
+      Say(options, "type: " + VisibleText(decoder.ToUtf8(info.type)) +
+                       ", serial number: " + std::to_string(info.serialNumber) + ", production date: " +
+                       VisibleText(decoder.ToUtf8(info.productionDate)) + ", records: " + std::to_string(announced));
     }
   }
 
   const std::int64_t stored = complete ? announced : StoredRecords(scale);
   RecordsWritten written;
   if (complete || stored > 0) {
-    written = WriteRecords(scale, stored, columnHeader, read.format, read.language, output.TemporaryPath());
+    written = WriteRecords(scale, stored, columnHeader, read.how, output.TemporaryPath());
   }
 
   if (complete) {
     output.Commit();
-    if (read.format == RecordFormat::Csv && !output.ToStandardOutput()) WriteCsvChecksum(output.Target());
-    if (read.archive) Say(options, ArchiveCompleteRead(scale, stored));
+    if (read.how.format == RecordFormat::Csv && !output.ToStandardOutput()) WriteCsvChecksum(output.Target());
+    if (read.archive) Say(options, ArchiveCompleteRead(scale, stored, options.encoding));
     if (written.unreadable > 0) {
       throw FailedError(std::to_string(written.unreadable) + " of " + std::to_string(stored) +
                         " records could not be read (" + written.lastError + "); the other " +

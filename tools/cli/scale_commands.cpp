@@ -13,6 +13,8 @@
 #include "connection.h"
 #include "interrupt.h"
 #include "scale_record_fields.h"
+#include "scale_text_decoder.h"
+#include "visible_text.h"
 
 namespace zefocli {
 namespace {
@@ -110,10 +112,13 @@ int ShowDeviceInformation(CZEFOScaleInterface& scale, const CliOptions& options)
         type.empty() ? "no answer to SW9 within " + std::to_string(options.timeoutMs) + " ms" + WithLastError(scale)
                      : "the reply to SW9 is no device information (it begins '" + type.substr(0, 40) + "')");
   }
+  // The scale's texts, read in the encoding chosen, never as terminal commands.
+  ScaleTextDecoder decoder(options.encoding);
+  const auto shown = [&decoder](const char* text) { return VisibleText(decoder.ToUtf8(text)); };
   std::printf("type: %s\nserial number: %d\nproduction date: %s\ninfo 4: %s\ninfo 5: %s\ninfo 6: %d\ninfo 7: %s\n",
-              Text(info.type).c_str(), static_cast<int>(info.serialNumber), Text(info.productionDate).c_str(),
-              Text(info.info4).c_str(), Text(info.info5).c_str(), static_cast<int>(info.info6),
-              Text(info.info7).c_str());
+              shown(info.type).c_str(), static_cast<int>(info.serialNumber), shown(info.productionDate).c_str(),
+              shown(info.info4).c_str(), shown(info.info5).c_str(), static_cast<int>(info.info6),
+              shown(info.info7).c_str());
   return kExitSuccess;
 }
 
@@ -215,7 +220,7 @@ int ShowModule(CZEFOScaleInterface& scale, const CliOptions& options) {
       missing += missing.empty() ? field.label : std::string(", ") + field.label;
       continue;
     }
-    std::printf("%s: %s\n", field.label, answer.c_str());
+    std::printf("%s: %s\n", field.label, VisibleText(answer).c_str());
   }
   if (!missing.empty()) {
     throw FailedError("the module did not tell its " + missing + " on its service channel (UDP port 65535)" +
