@@ -28,11 +28,13 @@ std::vector<ArchiveRecord> Records() {
     record.recordNumber = number;
     record.date = QStringLiteral("2024-%1-%2")
                       .arg(1 + number / 40000 % 12, 2, 10, QLatin1Char('0'))
-                      .arg(1 + number / 1440 % 28, 2, 10, QLatin1Char('0')).toUtf8();
+                      .arg(1 + number / 1440 % 28, 2, 10, QLatin1Char('0'))
+                      .toUtf8();
     record.time = QStringLiteral("%1:%2:%3")
                       .arg(number / 60 % 24, 2, 10, QLatin1Char('0'))
                       .arg(number % 60, 2, 10, QLatin1Char('0'))
-                      .arg(number * 7 % 60, 2, 10, QLatin1Char('0')).toUtf8();
+                      .arg(number * 7 % 60, 2, 10, QLatin1Char('0'))
+                      .toUtf8();
     record.number = static_cast<std::int32_t>(number % 100000);
     record.userId = QStringLiteral("OP%1").arg(number % 1000).toUtf8();
     record.productId = QStringLiteral("FLOUR25").toUtf8();
@@ -79,10 +81,18 @@ int main(int argc, char** argv) {
     // archive keeps the same bytes.
     const zefocli::RecordAt recordAt = [&](std::int64_t index) {
       const ArchiveRecord& record = records[static_cast<std::size_t>(kRecords - index)];
-      return AlibiRecord{record.recordNumber,      record.date.constData(),      record.time.constData(),
-                         record.number,            record.userId.constData(),    record.productId.constData(),
-                         record.net,               record.gross,                 record.tare,
-                         record.unit,              record.decimals,              record.stable};
+      return AlibiRecord{record.recordNumber,
+                         record.date.constData(),
+                         record.time.constData(),
+                         record.number,
+                         record.userId.constData(),
+                         record.productId.constData(),
+                         record.net,
+                         record.gross,
+                         record.tare,
+                         record.unit,
+                         record.decimals,
+                         record.stable};
     };
     const QString header = QStringLiteral("REC_ID;TIME;NUM;USER_ID;PROD_ID;NET;GROSS;TARE;UNIT;STB\r\n");
     const ReadToArchive read{{QStringLiteral("WPS 510"), 123456}, QStringLiteral("bench"), header, records};

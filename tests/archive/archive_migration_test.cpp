@@ -153,8 +153,8 @@ const MigrationCase kMigrationCases[] = {
     {"third_schema_date_changed_before_migration", 3,
      "UPDATE records SET record_date = '2020-01-01' WHERE position = 6", nullptr, 6},
     {"fourth_schema_untouched", 4, nullptr, nullptr, 0},
-    {"fourth_schema_product_changed_before_migration", 4,
-     "UPDATE records SET product_id = 'MAKA-1' WHERE position = 5", nullptr, 5},
+    {"fourth_schema_product_changed_before_migration", 4, "UPDATE records SET product_id = 'MAKA-1' WHERE position = 5",
+     nullptr, 5},
 };
 
 void PrintTo(const MigrationCase& migration, std::ostream* out) { *out << migration.name; }
