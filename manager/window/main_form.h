@@ -188,6 +188,8 @@ class TMainForm : public QMainWindow {
   QPushButton* btnUstawienia = nullptr;
   QPushButton* btnOdczytaj = nullptr;
   QPushButton* btnCsvExport = nullptr;
+  QCheckBox* chbExcel = nullptr;            // the CSV with a byte-order mark
+  QCheckBox* chbSpreadsheetSafe = nullptr;  // formula-like texts marked with a leading quote
   QPushButton* btnArchiwum = nullptr;
   QPushButton* btnStop = nullptr;
   QPushButton* btnWyczyscFiltry = nullptr;
@@ -219,6 +221,8 @@ class TMainForm : public QMainWindow {
   QComboBox* bits = nullptr;
   QLabel* Label8 = nullptr;
   QComboBox* parity = nullptr;
+  QLabel* lbKodowanie = nullptr;
+  QComboBox* cbKodowanie = nullptr;  // the scale text encoding, saved with the settings
   QGroupBox* Ethernet_group = nullptr;
   QLabel* Label9 = nullptr;
   QLineEdit* ip = nullptr;

@@ -229,6 +229,8 @@ QWidget* TMainForm::CreateFilterPanel() {
   btnOdczytaj = Named(new QPushButton(GroupBox2), "btnOdczytaj");
   btnCsvExport = Named(new QPushButton(GroupBox2), "btnCsvExport");
   btnCsvExport->setEnabled(false);
+  chbExcel = Named(new QCheckBox(GroupBox2), "chbExcel");
+  chbSpreadsheetSafe = Named(new QCheckBox(GroupBox2), "chbSpreadsheetSafe");
   btnArchiwum = Named(new QPushButton(GroupBox2), "btnArchiwum");
   btnStop = Named(new QPushButton(GroupBox2), "btnStop");
   btnStop->hide();
@@ -241,7 +243,9 @@ QWidget* TMainForm::CreateFilterPanel() {
   actions->addWidget(btnOdczytaj, 3, 0);
   actions->addWidget(btnUstawienia, 3, 1);
   actions->addWidget(btnCsvExport, 4, 0, 1, 2);
-  actions->addWidget(btnArchiwum, 5, 0, 1, 2);
+  actions->addWidget(chbExcel, 5, 0);
+  actions->addWidget(chbSpreadsheetSafe, 5, 1);
+  actions->addWidget(btnArchiwum, 6, 0, 1, 2);
   row->addLayout(actions, 1);
   return Panel1;
 }
@@ -273,6 +277,8 @@ QWidget* TMainForm::CreateSettingsPanel() {
   lbTyp = BoldLabel("lbTyp", GroupBox1);
   lbNrSeryjny = BoldLabel("lbNrSeryjny", GroupBox1);
   lbDataProdukcji = BoldLabel("lbDataProdukcji", GroupBox1);
+  // The scale's own texts: never read as rich text.
+  for (QLabel* fromScale : {lbTyp, lbDataProdukcji}) fromScale->setTextFormat(Qt::PlainText);
   info->addWidget(Label1, 0, 0);
   info->addWidget(lbTyp, 0, 1);
   info->addWidget(Label2, 1, 0);
@@ -344,6 +350,19 @@ QWidget* TMainForm::CreateConnectionGroup() {
   port->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), port));
   network->addRow(Label10, port);
   column->addWidget(Ethernet_group);
+
+  // What the scale's texts read as, for every kind of connection.
+  auto* encoding = CompactForm(nullptr);
+  lbKodowanie = Named(new QLabel(Polaczenie), "lbKodowanie");
+  lbKodowanie->setWordWrap(true);
+  cbKodowanie = Named(new QComboBox(Polaczenie), "cbKodowanie");
+  cbKodowanie->setEditable(true);
+  for (const std::string_view name :
+       {ScaleTextDecoder::kAuto, ScaleTextDecoder::kWindows1250, ScaleTextDecoder::kUtf8}) {
+    cbKodowanie->addItem(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
+  }
+  encoding->addRow(lbKodowanie, cbKodowanie);
+  column->addLayout(encoding);
 
   Zastosuj = Named(new QPushButton(Polaczenie), "Zastosuj");
   column->addWidget(Zastosuj);

@@ -71,6 +71,7 @@ void TMainForm::ReadStoredSettings() {
   UsbBaud = read(SettingName::kUsbBaud);
   UsbBits = read(SettingName::kUsbBits);
   UsbParity = read(SettingName::kUsbParity);
+  cbKodowanie->setCurrentText(QString::fromStdString(ScaleTextEncoding()));
   const QString lastUsed = read(SettingName::kLastUsed);
   if (lastUsed == QLatin1String(SettingValue::kLastUsedCom)) {
     COM->setChecked(true);
@@ -144,6 +145,14 @@ void TMainForm::ZastosujClick() {
     return;
   }
   const auto write = [&store](const char* name, const QString& value) { store.Write(QLatin1String(name), value); };
+  // An encoding this system cannot convert is not kept.
+  try {
+    write(SettingName::kScaleTextEncoding,
+          QString::fromStdString(ScaleTextDecoder(cbKodowanie->currentText().toStdString()).Name()));
+  } catch (const UnknownEncoding& error) {
+    messages_.ShowPlain(QString::fromStdString(error.what()));
+    cbKodowanie->setCurrentText(QString::fromStdString(ScaleTextEncoding()));
+  }
   QString saved;  // the kind whose settings were written
   if (COM->isChecked()) {
     saved = COM->text();
