@@ -42,6 +42,12 @@ TEST_P(VisibleTextTest, ShowsControlsAsEscapes) { EXPECT_EQ(zefocli::VisibleText
 INSTANTIATE_TEST_SUITE_P(Texts, VisibleTextTest, ::testing::ValuesIn(kVisible),
                          [](const auto& test) { return std::string(test.param.name); });
 
+TEST(VisibleLines, KeepTheLineFeedsAndDropTheirCarriageReturns) {
+  EXPECT_EQ(zefocli::VisibleLines("COM7\r\nowner \x1b[2J\r\nlast"), "COM7\nowner \\x1b[2J\nlast");
+  EXPECT_EQ(zefocli::VisibleLines("a\r\n"), "a\n");
+  EXPECT_EQ(zefocli::VisibleLines("a\rb"), "a\\x0db");
+}
+
 struct JsonCase {
   const char* userId;    // as the scale sent it
   const char* expected;  // what the JSON string holds, UTF-8

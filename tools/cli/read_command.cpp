@@ -234,7 +234,7 @@ int ReadAlibiMemory(CZEFOScaleInterface& scale, const CliOptions& options) {
     what += "; nothing was written (--keep-partial keeps them in " + read.output + ".partial)";
   }
   if (!status) {
-    std::fprintf(stderr, "zefoscale-cli: %s\n", what.c_str());
+    std::fprintf(stderr, "zefoscale-cli: %s\n", VisibleText(what).c_str());
     return kExitInterrupted;
   }
   throw FailedError(what);

@@ -173,8 +173,9 @@ int ShowParameter(CZEFOScaleInterface& scale, const CliOptions& options) {
   const char* answer = scale.GetParameter(name.c_str());
   if (answer == nullptr) throw UsageError("this connection has no parameter '" + name + "'");
   if (IsNoAnswer(name, answer)) throw FailedError("no answer for " + name + WithLastError(scale));
-  std::string text = answer;
-  std::erase(text, '\r');  // lists end each line with CR LF; a terminal wants LF
+  // Lists end each line with CR LF; a terminal wants LF, and no commands
+  // from whatever answered.
+  const std::string text = VisibleLines(answer);
   std::fputs(text.c_str(), stdout);
   if (text.empty() || text.back() != '\n') std::fputc('\n', stdout);
   return kExitSuccess;

@@ -13,6 +13,9 @@ namespace zefocli {
 // Printable UTF-8 stays as it is.
 std::string VisibleText(std::string_view text);
 
+// The same for a text of several lines: its line feeds stay, its CRs go.
+std::string VisibleLines(std::string_view text);
+
 }  // namespace zefocli
 
 #endif
