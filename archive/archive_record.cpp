@@ -22,3 +22,18 @@ ArchiveRecord ArchiveRecordOf(const AlibiRecord& record) {
   archived.stable = record.stable;
   return archived;
 }
+
+AlibiRecord AlibiRecordOf(const ArchiveRecord& record) {
+  return {record.recordNumber,
+          record.date.constData(),
+          record.time.constData(),
+          record.number,
+          record.userId.constData(),
+          record.productId.constData(),
+          record.net,
+          record.gross,
+          record.tare,
+          record.unit,
+          record.decimals,
+          record.stable};
+}

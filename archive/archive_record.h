@@ -36,4 +36,8 @@ struct ScaleIdentity {
 // The library's record, its texts' bytes copied as they are.
 ArchiveRecord ArchiveRecordOf(const AlibiRecord& record);
 
+// The archived record as the library hands records over, for the code that
+// reads them: its texts point into `record`, which must outlive it.
+AlibiRecord AlibiRecordOf(const ArchiveRecord& record);
+
 #endif

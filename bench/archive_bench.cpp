@@ -81,18 +81,7 @@ int main(int argc, char** argv) {
     // archive keeps the same bytes.
     const zefocli::RecordAt recordAt = [&](std::int64_t index) {
       const ArchiveRecord& record = records[static_cast<std::size_t>(kRecords - index)];
-      return AlibiRecord{record.recordNumber,
-                         record.date.constData(),
-                         record.time.constData(),
-                         record.number,
-                         record.userId.constData(),
-                         record.productId.constData(),
-                         record.net,
-                         record.gross,
-                         record.tare,
-                         record.unit,
-                         record.decimals,
-                         record.stable};
+      return AlibiRecordOf(record);
     };
     const QString header = QStringLiteral("REC_ID;TIME;NUM;USER_ID;PROD_ID;NET;GROSS;TARE;UNIT;STB\r\n");
     const ReadToArchive read{{QStringLiteral("WPS 510"), 123456}, QStringLiteral("bench"), header, records};

@@ -23,18 +23,7 @@ bool LoadArchivedTable(ArchiveDatabase& database, const ArchivedScale& scale, co
   VisitArchivedRecords(database, scale.id, [&](const StoredRecord& stored) {
     if (stop.load(std::memory_order_relaxed)) return false;
     const ArchiveRecord& record = stored.record;
-    const AlibiRecord library{record.recordNumber,
-                              record.date.constData(),
-                              record.time.constData(),
-                              record.number,
-                              record.userId.constData(),
-                              record.productId.constData(),
-                              record.net,
-                              record.gross,
-                              record.tare,
-                              record.unit,
-                              record.decimals,
-                              record.stable};
+    const AlibiRecord library = AlibiRecordOf(record);
     try {
       AppendRecord(out.table, library, texts.stability, locale, decoder, stored.conflict ? conflictCell : std::nullopt);
       if (stored.conflict) ++out.conflicts;

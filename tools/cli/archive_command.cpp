@@ -145,18 +145,7 @@ class ArchivedRecordSource {
 
   AlibiRecord operator()(std::int64_t index) {
     const ArchiveRecord& record = records_.at(records_.size() - static_cast<std::size_t>(index)).record;
-    return {record.recordNumber,
-            record.date.constData(),
-            record.time.constData(),
-            record.number,
-            record.userId.constData(),
-            record.productId.constData(),
-            record.net,
-            record.gross,
-            record.tare,
-            record.unit,
-            record.decimals,
-            record.stable};
+    return AlibiRecordOf(record);
   }
 
   std::int64_t Count() const { return static_cast<std::int64_t>(records_.size()); }
