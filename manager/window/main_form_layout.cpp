@@ -243,9 +243,9 @@ QWidget* TMainForm::CreateFilterPanel() {
   actions->addWidget(btnOdczytaj, 3, 0);
   actions->addWidget(btnUstawienia, 3, 1);
   actions->addWidget(btnCsvExport, 4, 0, 1, 2);
-  actions->addWidget(chbExcel, 5, 0);
-  actions->addWidget(chbSpreadsheetSafe, 5, 1);
-  actions->addWidget(btnArchiwum, 6, 0, 1, 2);
+  actions->addWidget(chbExcel, 5, 0, 1, 2);
+  actions->addWidget(chbSpreadsheetSafe, 6, 0, 1, 2);
+  actions->addWidget(btnArchiwum, 7, 0, 1, 2);
   row->addLayout(actions, 1);
   return Panel1;
 }

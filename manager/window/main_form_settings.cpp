@@ -145,10 +145,12 @@ void TMainForm::ZastosujClick() {
     return;
   }
   const auto write = [&store](const char* name, const QString& value) { store.Write(QLatin1String(name), value); };
-  // An encoding this system cannot convert is not kept.
+  // Written only when the user changed it, so that the connection's values
+  // stay the only ones saved otherwise; one this system cannot convert is
+  // not kept.
   try {
-    write(SettingName::kScaleTextEncoding,
-          QString::fromStdString(ScaleTextDecoder(cbKodowanie->currentText().toStdString()).Name()));
+    const std::string chosen = ScaleTextDecoder(cbKodowanie->currentText().toStdString()).Name();
+    if (chosen != ScaleTextEncoding()) write(SettingName::kScaleTextEncoding, QString::fromStdString(chosen));
   } catch (const UnknownEncoding& error) {
     messages_.ShowPlain(QString::fromStdString(error.what()));
     cbKodowanie->setCurrentText(QString::fromStdString(ScaleTextEncoding()));
