@@ -229,8 +229,6 @@ QWidget* TMainForm::CreateFilterPanel() {
   btnOdczytaj = Named(new QPushButton(GroupBox2), "btnOdczytaj");
   btnCsvExport = Named(new QPushButton(GroupBox2), "btnCsvExport");
   btnCsvExport->setEnabled(false);
-  chbExcel = Named(new QCheckBox(GroupBox2), "chbExcel");
-  chbSpreadsheetSafe = Named(new QCheckBox(GroupBox2), "chbSpreadsheetSafe");
   btnArchiwum = Named(new QPushButton(GroupBox2), "btnArchiwum");
   btnStop = Named(new QPushButton(GroupBox2), "btnStop");
   btnStop->hide();
@@ -243,9 +241,7 @@ QWidget* TMainForm::CreateFilterPanel() {
   actions->addWidget(btnOdczytaj, 3, 0);
   actions->addWidget(btnUstawienia, 3, 1);
   actions->addWidget(btnCsvExport, 4, 0, 1, 2);
-  actions->addWidget(chbExcel, 5, 0, 1, 2);
-  actions->addWidget(chbSpreadsheetSafe, 6, 0, 1, 2);
-  actions->addWidget(btnArchiwum, 7, 0, 1, 2);
+  actions->addWidget(btnArchiwum, 5, 0, 1, 2);
   row->addLayout(actions, 1);
   return Panel1;
 }
@@ -363,6 +359,13 @@ QWidget* TMainForm::CreateConnectionGroup() {
   }
   encoding->addRow(lbKodowanie, cbKodowanie);
   column->addLayout(encoding);
+  // How the CSV export writes the scale's texts, for the files' readers.
+  chbExcel = Named(new QCheckBox(Polaczenie), "chbExcel");
+  chbSpreadsheetSafe = Named(new QCheckBox(Polaczenie), "chbSpreadsheetSafe");
+  auto* exportChoices = new QHBoxLayout;
+  exportChoices->addWidget(chbExcel);
+  exportChoices->addWidget(chbSpreadsheetSafe);
+  column->addLayout(exportChoices);
 
   Zastosuj = Named(new QPushButton(Polaczenie), "Zastosuj");
   column->addWidget(Zastosuj);
