@@ -253,6 +253,8 @@ done
 "$cli" --eth "$hostile" read --spreadsheet-safe --excel -o safe.csv 2>/dev/null || fail "a spreadsheet-safe read failed"
 head -c 3 safe.csv | od -An -tx1 | grep -q 'ef bb bf' || fail "--excel: no byte-order mark"
 grep -qF ';"'"'"'=HYPERLINK(""x"")";'"'"'-2+3;' safe.csv || fail "--spreadsheet-safe: $(cat safe.csv)"
+"$cli" --eth "$hostile" read --format tsv --spreadsheet-safe -o safe.tsv 2>/dev/null || fail "a spreadsheet-safe TSV read failed"
+grep -qF "	'=HYPERLINK(\"x\")	'-2+3	" safe.tsv || fail "--spreadsheet-safe TSV: $(cat safe.tsv)"
 "$cli" --eth "$hostile" read -o plain.csv 2>/dev/null
 head -c 3 plain.csv | od -An -tx1 | grep -q 'ef bb bf' && fail "a byte-order mark without --excel"
 grep -q ';"=HYPERLINK(""x"")";-2+3;' plain.csv || fail "the CSV changed a formula without --spreadsheet-safe: $(cat plain.csv)"
