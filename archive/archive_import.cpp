@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "archive_database.h"
+#include "archived_text.h"
 #include "held_records.h"
 #include "record_chain.h"
 #include "record_writer.h"
@@ -53,15 +54,16 @@ std::vector<ArchivedKey> ArchivedKeys(ArchiveDatabase& database, qlonglong scale
       read.begin(), read.end(),
       [](const ArchiveRecord& a, const ArchiveRecord& b) { return a.recordNumber < b.recordNumber; });
   QSqlQuery query =
-      database.Prepare(QStringLiteral("SELECT record_number, record_date, record_time, content_digest FROM records "
+      database.Prepare(QStringLiteral("SELECT record_number, record_date, record_time, content_digest, "
+                                      "record_date_bytes, record_time_bytes FROM records "
                                       "WHERE scale_id = ? AND record_number BETWEEN ? AND ?"));
   query.addBindValue(scaleId);
   query.addBindValue(static_cast<qlonglong>(lowest->recordNumber));
   query.addBindValue(static_cast<qlonglong>(highest->recordNumber));
   ArchiveDatabase::Run(query);
   while (query.next()) {
-    archived.push_back({query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toString(),
-                        DigestOf(query.value(3).toByteArray())});
+    archived.push_back({query.value(0).toLongLong(), ArchivedBytes(query.value(1), query.value(4)),
+                        ArchivedBytes(query.value(2), query.value(5)), DigestOf(query.value(3).toByteArray())});
   }
   return archived;
 }
@@ -85,12 +87,13 @@ qlonglong StartImport(ArchiveDatabase& database, qlonglong scaleId, const ReadTo
 QString ThisStation() { return QSysInfo::machineHostName(); }
 
 ImportCounts ArchiveRead(ArchiveDatabase& database, const ReadToArchive& read) {
+  ScaleTextDecoder decoder(read.encoding);
   WriteTransaction transaction(database);
   ScaleRow scale = LockScale(database, read.scale);
   const qlonglong importId = StartImport(database, scale.id, read);
   const std::vector<Held> held = HeldRecords(read.records, ArchivedKeys(database, scale.id, read.records));
 
-  const std::unique_ptr<RecordWriter> writer = MakeRecordWriter(database, {scale.id, importId});
+  const std::unique_ptr<RecordWriter> writer = MakeRecordWriter(database, {scale.id, importId, &decoder});
   ImportCounts counts;
   RecordRow row;
   CanonicalTextWriter canonicalTexts;

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "archive_record.h"
@@ -15,6 +16,7 @@ struct ReadToArchive {
   QString station;                     // the computer that read it
   QString columnHeader;                // the listing's column header line, as received
   std::vector<ArchiveRecord> records;  // in archive order: oldest first, as the table shows them
+  std::string encoding = "auto";       // what the records' texts read as (ScaleTextDecoder), for the text columns
 };
 
 struct ImportCounts {
@@ -28,7 +30,8 @@ struct ImportCounts {
 // is not stored again, one with a known key and new content is stored
 // beside the first and flagged as a conflict. Each stored record extends
 // its scale's chain. Imports of the same scale by several processes at once
-// take turns. Throws ArchiveError.
+// take turns. Throws ArchiveError (and UnknownEncoding for an encoding
+// this system cannot convert).
 ImportCounts ArchiveRead(ArchiveDatabase& database, const ReadToArchive& read);
 
 // This computer's name, as the station of its imports.

@@ -3,6 +3,7 @@
 #include <QVariant>
 
 #include "archive_database.h"
+#include "archived_text.h"
 
 namespace {
 
@@ -57,7 +58,8 @@ void VisitArchivedRecords(ArchiveDatabase& database, qlonglong scaleId,
                           const std::function<bool(const StoredRecord&)>& visit) {
   QSqlQuery query = database.Prepare(QStringLiteral(
       "SELECT position, record_number, record_date, record_time, number, user_id, product_id, net, gross, tare, "
-      "unit, decimals, stable, conflict, link FROM records WHERE scale_id = ? ORDER BY position"));
+      "unit, decimals, stable, conflict, link, record_date_bytes, record_time_bytes, user_id_bytes, product_id_bytes "
+      "FROM records WHERE scale_id = ? ORDER BY position"));
   query.addBindValue(scaleId);
   ArchiveDatabase::Run(query);
   StoredRecord stored;
@@ -65,11 +67,11 @@ void VisitArchivedRecords(ArchiveDatabase& database, qlonglong scaleId,
     stored.position = query.value(0).toLongLong();
     ArchiveRecord& record = stored.record;
     record.recordNumber = query.value(1).toLongLong();
-    record.date = query.value(2).toString();
-    record.time = query.value(3).toString();
+    record.date = ArchivedBytes(query.value(2), query.value(15));
+    record.time = ArchivedBytes(query.value(3), query.value(16));
     record.number = query.value(4).toInt();
-    record.userId = query.value(5).toString();
-    record.productId = query.value(6).toString();
+    record.userId = ArchivedBytes(query.value(5), query.value(17));
+    record.productId = ArchivedBytes(query.value(6), query.value(18));
     record.net = static_cast<float>(query.value(7).toDouble());
     record.gross = static_cast<float>(query.value(8).toDouble());
     record.tare = static_cast<float>(query.value(9).toDouble());

@@ -2,7 +2,7 @@
 
 namespace {
 
-QString TextOf(const char* text) { return text == nullptr ? QString() : QString::fromLocal8Bit(text); }
+QByteArray TextOf(const char* text) { return text == nullptr ? QByteArray() : QByteArray(text); }
 
 }  // namespace
 
@@ -21,4 +21,19 @@ ArchiveRecord ArchiveRecordOf(const AlibiRecord& record) {
   archived.decimals = record.decimals;
   archived.stable = record.stable;
   return archived;
+}
+
+AlibiRecord AlibiRecordOf(const ArchiveRecord& record) {
+  return {record.recordNumber,
+          record.date.constData(),
+          record.time.constData(),
+          record.number,
+          record.userId.constData(),
+          record.productId.constData(),
+          record.net,
+          record.gross,
+          record.tare,
+          record.unit,
+          record.decimals,
+          record.stable};
 }

@@ -208,5 +208,15 @@ std::vector<SchemaStep> SchemaSteps(SqlDialect dialect) {
         QStringLiteral("DROP TABLE records_v3"),
     });
   }
+  // 5: the bytes the scale sent for each text, beside what they read as,
+  // where that text's UTF-8 is not them (ArchivedTextColumns); NULL in
+  // every record before, whose texts' UTF-8 are what their chain hashed.
+  // Columns added at the end change no row: nothing is copied.
+  const QString bytesType = postgres ? QStringLiteral("BYTEA") : QStringLiteral("BLOB");
+  SchemaStep textBytes;
+  for (const char* column : {"record_date_bytes", "record_time_bytes", "user_id_bytes", "product_id_bytes"}) {
+    textBytes.push_back(QStringLiteral("ALTER TABLE records ADD COLUMN %1 %2").arg(QLatin1String(column), bytesType));
+  }
+  steps.push_back(textBytes);
   return steps;
 }

@@ -35,7 +35,7 @@ QString DescribeBreak(const ChainBreak& broken) {
   if (!broken.record) return QStringLiteral("archive position %1: %2").arg(broken.position).arg(broken.reason);
   return QStringLiteral("record %1 of %2 %3 (archive position %4): %5")
       .arg(broken.record->recordNumber)
-      .arg(broken.record->date, broken.record->time)
+      .arg(QString::fromUtf8(broken.record->date), QString::fromUtf8(broken.record->time))
       .arg(broken.position)
       .arg(broken.reason);
 }

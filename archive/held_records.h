@@ -1,14 +1,16 @@
 #ifndef ZEFO_ARCHIVE_HELD_RECORDS_H
 #define ZEFO_ARCHIVE_HELD_RECORDS_H
 
-#include <QString>
+#include <QByteArray>
 #include <cstdint>
 #include <vector>
 
 #include "archive_record.h"
 #include "sha256.h"
 
-// What the archive holds of a record before an import stores it.
+// What the archive holds of a record before an import stores it. Keys and
+// contents are compared as the bytes the scale sent: two records that only
+// differ in a byte no decoding shows still differ.
 enum class Held : std::uint8_t {
   New,       // no record of its key (number, date, time)
   Known,     // a record of its key and content
@@ -18,8 +20,8 @@ enum class Held : std::uint8_t {
 // A record the archive holds: its key and its content digest.
 struct ArchivedKey {
   std::int64_t number = 0;
-  QString date;
-  QString time;
+  QByteArray date;
+  QByteArray time;
   Sha256Digest digest{};
 };
 

@@ -2,11 +2,21 @@
 
 #include <stdexcept>
 
-ReadToArchive ReadFromLibrary(CZEFOScaleInterface& scale, std::int64_t count, std::int64_t& unreadable) {
+namespace {
+
+QString Decoded(const char* text, ScaleTextDecoder& decoder) {
+  return text == nullptr ? QString() : QString::fromStdString(decoder.ToUtf8(text));
+}
+
+}  // namespace
+
+ReadToArchive ReadFromLibrary(CZEFOScaleInterface& scale, std::int64_t count, std::int64_t& unreadable,
+                              ScaleTextDecoder& decoder) {
   const DeviceInfo info = scale.GetDeviceInfo();
   ReadToArchive read;
-  read.scale = {info.type == nullptr ? QString() : QString::fromLocal8Bit(info.type), info.serialNumber};
-  read.columnHeader = info.info5 == nullptr ? QString() : QString::fromLocal8Bit(info.info5);
+  read.scale = {Decoded(info.type, decoder), info.serialNumber};
+  read.columnHeader = Decoded(info.info5, decoder);
+  read.encoding = decoder.Name();
   read.station = ThisStation();
   read.records.reserve(static_cast<std::size_t>(count > 0 ? count : 0));
   unreadable = 0;

@@ -6,28 +6,19 @@
 
 namespace {
 
-// At most three bytes of UTF-8 per UTF-16 unit, or two for an escaped one.
-constexpr qsizetype kMostBytesPerUnit = 3;
+// At most two bytes for each of a text's: an escaped one.
+constexpr qsizetype kMostBytesPerByte = 2;
 // The longest number to_chars writes: a 64-bit integer or a float.
 constexpr qsizetype kMostNumberBytes = 32;
 
-// Writes the text's UTF-8, escaped, at `out`; returns the end. Most texts are
-// ASCII: their bytes are taken straight from the UTF-16 in one pass, without
-// a converted copy; a text that turns out not to be is written again from
-// its start through its UTF-8.
-char* PutEscaped(char* out, QStringView text) {
-  const auto put = [&out](char c) {
+// Writes the text's bytes, escaped, at `out`; returns the end. Records
+// archived before the bytes were kept were hashed through the UTF-8 of their
+// decoded text: their bytes are read back as that UTF-8, which gives the
+// same canonical text.
+char* PutEscaped(char* out, QByteArrayView text) {
+  for (const char c : text) {
     if (c == '\\' || c == '|') *out++ = '\\';
     *out++ = c;
-  };
-  char* const start = out;
-  for (const QChar c : text) {
-    if (c.unicode() >= 0x80) {
-      out = start;
-      for (const char byte : text.toUtf8()) put(byte);
-      return out;
-    }
-    put(static_cast<char>(c.unicode()));
   }
   return out;
 }
@@ -61,7 +52,7 @@ void CanonicalTextInto(QByteArray& out, const ArchiveRecord& record,
   constexpr qsizetype kNumbers = 8;
   constexpr qsizetype kSeparatorsAndStability = 12;
   out.resize(kNumbers * kMostNumberBytes + kSeparatorsAndStability +
-             kMostBytesPerUnit *
+             kMostBytesPerByte *
                  (record.date.size() + record.time.size() + record.userId.size() + record.productId.size()));
   char* end = out.data();
   end = PutNumber(end, static_cast<qlonglong>(record.recordNumber));
@@ -89,9 +80,9 @@ void CanonicalTextInto(QByteArray& out, const ArchiveRecord& record,
   out.resize(end - out.constData());
 }
 
-void AppendEscaped(QByteArray& out, QStringView text) {
+void AppendEscaped(QByteArray& out, QByteArrayView text) {
   const qsizetype start = out.size();
-  out.resize(start + kMostBytesPerUnit * text.size());
+  out.resize(start + kMostBytesPerByte * text.size());
   out.resize(PutEscaped(out.data() + start, text) - out.constData());
 }
 
@@ -110,7 +101,7 @@ const QByteArray& CanonicalTextWriter::TextOf(const ArchiveRecord& record) {
 
 Sha256Digest ChainStart(const ScaleIdentity& scale) {
   QByteArray identity = "scale|";
-  AppendEscaped(identity, scale.type);
+  AppendEscaped(identity, scale.type.toUtf8());
   identity += '|';
   identity += QByteArray::number(scale.serialNumber);
   return Sha256Of({identity});

@@ -4,15 +4,15 @@
 #include <string>
 
 // The records table's columns after the scale, the position and the import,
-// in the order the writers bind them.
+// in the order the writers bind them (the table's own order).
 inline constexpr const char* kRecordFieldColumns =
     "record_number, record_date, record_time, number, user_id, product_id, net, gross, tare, unit, decimals, "
-    "stable, conflict, content_digest, link";
-inline constexpr int kRecordColumnCount = 18;
+    "stable, conflict, content_digest, link, record_date_bytes, record_time_bytes, user_id_bytes, product_id_bytes";
+inline constexpr int kRecordColumnCount = 22;
 
 // Rows to a statement: each statement's own cost (its start, its checks of
 // the referenced rows' tables, the undo record of the pages it changes, its
-// end) then counts little against its rows. 256 rows are 4608 values, within
+// end) then counts little against its rows. 256 rows are 5632 values, within
 // PostgreSQL's limit and that of SQLite since 3.32.
 inline constexpr int kRecordRowsPerStatement = 256;
 

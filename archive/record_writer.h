@@ -8,11 +8,14 @@
 #include "sha256.h"
 
 class ArchiveDatabase;
+class ScaleTextDecoder;
 
-// The import whose new records a writer stores, all of one scale.
+// The import whose new records a writer stores, all of one scale, and what
+// their texts read as (ArchivedTextColumns).
 struct RecordImport {
   qlonglong scaleId = 0;
   qlonglong importId = 0;
+  ScaleTextDecoder* decoder = nullptr;
 };
 
 // One row of the records table, as an import stores it.

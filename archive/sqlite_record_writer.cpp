@@ -7,31 +7,28 @@
 #include <string>
 
 #include "archive_settings.h"
+#include "archived_text.h"
 #include "record_columns_sql.h"
 
 namespace {
 
-// The text as UTF-8, the database's own encoding, so that SQLite stores the
-// bytes as they are instead of converting every field. Most texts are
-// ASCII: their bytes are taken straight from the UTF-16.
-void Utf8Into(std::string& out, QStringView text) {
-  out.resize(static_cast<std::size_t>(text.size()));
-  char* byte = out.data();
-  for (const QChar c : text) {
-    if (c.unicode() >= 0x80) {
-      const QByteArray utf8 = text.toUtf8();
-      out.assign(utf8.constData(), static_cast<std::size_t>(utf8.size()));
-      return;
-    }
-    *byte++ = static_cast<char>(c.unicode());
-  }
-}
+// A text's two columns (ArchivedTextColumns), the text as UTF-8, the
+// database's own encoding, so that SQLite stores it as it is. Most texts
+// are ASCII: the record's own bytes are bound, without a copy. An empty
+// field is an empty text, never NULL.
+struct TextPlaces {
+  int text;
+  int bytes;
+};
 
-// An empty field is an empty text, never NULL: the data of an empty
-// std::string is never null.
-int BindText(sqlite3_stmt* statement, int place, std::string& buffer, const QString& text) {
-  Utf8Into(buffer, text);
-  return sqlite3_bind_text(statement, place, buffer.data(), static_cast<int>(buffer.size()), SQLITE_STATIC);
+void BindText(sqlite3_stmt* statement, const TextPlaces& places, std::string& scratch, const QByteArray& bytes,
+              ScaleTextDecoder& decoder, int results[2]) {
+  const ArchivedTextColumns columns = ArchivedTextColumnsOf(bytes, decoder, scratch);
+  results[0] = sqlite3_bind_text(statement, places.text, columns.text.empty() ? "" : columns.text.data(),
+                                 static_cast<int>(columns.text.size()), SQLITE_STATIC);
+  results[1] = columns.keepBytes ? sqlite3_bind_blob(statement, places.bytes, bytes.constData(),
+                                                     static_cast<int>(bytes.size()), SQLITE_STATIC)
+                                 : sqlite3_bind_null(statement, places.bytes);
 }
 
 int BindDigest(sqlite3_stmt* statement, int place, const Sha256Digest& digest) {
@@ -125,14 +122,18 @@ void SqliteRecordWriter::Insert(sqlite3_stmt* statement) {
     const RecordRow& row = rows_[i];
     const ArchiveRecord& record = *row.record;
     std::array<std::string, 4>& texts = texts_[i];
-    const int results[] = {
-        sqlite3_bind_int64(statement, next(), row.position),
-        sqlite3_bind_int64(statement, next(), record.recordNumber),
-        BindText(statement, next(), texts[0], record.date),
-        BindText(statement, next(), texts[1], record.time),
-        sqlite3_bind_int(statement, next(), record.number),
-        BindText(statement, next(), texts[2], record.userId),
-        BindText(statement, next(), texts[3], record.productId),
+    // The places of the texts' columns, in the table's order.
+    const int position = next();
+    const int recordNumber = next();
+    const int date = next();
+    const int time = next();
+    const int number = next();
+    const int userId = next();
+    const int productId = next();
+    int results[kOwnValuesPerRow] = {
+        sqlite3_bind_int64(statement, position, row.position),
+        sqlite3_bind_int64(statement, recordNumber, record.recordNumber),
+        sqlite3_bind_int(statement, number, record.number),
         sqlite3_bind_double(statement, next(), record.net),
         sqlite3_bind_double(statement, next(), record.gross),
         sqlite3_bind_double(statement, next(), record.tare),
@@ -143,7 +144,12 @@ void SqliteRecordWriter::Insert(sqlite3_stmt* statement) {
         BindDigest(statement, next(), row.contentDigest),
         BindDigest(statement, next(), row.link),
     };
-    static_assert(sizeof results / sizeof results[0] == kOwnValuesPerRow);
+    constexpr int kTextResults = 12;
+    BindText(statement, {date, next()}, texts[0], record.date, *import_.decoder, results + kTextResults);
+    BindText(statement, {time, next()}, texts[1], record.time, *import_.decoder, results + kTextResults + 2);
+    BindText(statement, {userId, next()}, texts[2], record.userId, *import_.decoder, results + kTextResults + 4);
+    BindText(statement, {productId, next()}, texts[3], record.productId, *import_.decoder, results + kTextResults + 6);
+    static_assert(kTextResults + 8 == kOwnValuesPerRow);
     for (const int result : results) {
       if (result != SQLITE_OK) Fail("refused a record's value");
     }

@@ -37,7 +37,8 @@ class SqliteRecordWriter final : public RecordWriter {
   std::size_t rowsPerStatement_;
   Statement full_;
   std::vector<RecordRow> rows_;
-  // The UTF-8 of each kept row's four texts, bound in place until it is stored.
+  // The UTF-8 of each kept row's four texts where it is not their bytes,
+  // bound in place until the row is stored.
   std::vector<std::array<std::string, 4>> texts_;
 };
 

@@ -28,14 +28,16 @@ std::vector<ArchiveRecord> Records() {
     record.recordNumber = number;
     record.date = QStringLiteral("2024-%1-%2")
                       .arg(1 + number / 40000 % 12, 2, 10, QLatin1Char('0'))
-                      .arg(1 + number / 1440 % 28, 2, 10, QLatin1Char('0'));
+                      .arg(1 + number / 1440 % 28, 2, 10, QLatin1Char('0'))
+                      .toUtf8();
     record.time = QStringLiteral("%1:%2:%3")
                       .arg(number / 60 % 24, 2, 10, QLatin1Char('0'))
                       .arg(number % 60, 2, 10, QLatin1Char('0'))
-                      .arg(number * 7 % 60, 2, 10, QLatin1Char('0'));
+                      .arg(number * 7 % 60, 2, 10, QLatin1Char('0'))
+                      .toUtf8();
     record.number = static_cast<std::int32_t>(number % 100000);
-    record.userId = QStringLiteral("OP%1").arg(number % 1000);
-    record.productId = QStringLiteral("FLOUR25");
+    record.userId = QStringLiteral("OP%1").arg(number % 1000).toUtf8();
+    record.productId = QStringLiteral("FLOUR25").toUtf8();
     record.gross = static_cast<float>(number % 60000) / 100.0f;
     record.tare = 0.25f;
     record.net = record.gross - record.tare;
@@ -75,17 +77,11 @@ int main(int argc, char** argv) {
   QTemporaryDir folder;
   try {
     const std::vector<ArchiveRecord> records = Records();
-    // The CSV path gets the records as the library hands them over.
-    QByteArray date, time, userId, productId;
+    // The CSV path gets the records as the library hands them over: the
+    // archive keeps the same bytes.
     const zefocli::RecordAt recordAt = [&](std::int64_t index) {
       const ArchiveRecord& record = records[static_cast<std::size_t>(kRecords - index)];
-      date = record.date.toLocal8Bit();
-      time = record.time.toLocal8Bit();
-      userId = record.userId.toLocal8Bit();
-      productId = record.productId.toLocal8Bit();
-      return AlibiRecord{record.recordNumber, date.constData(),      time.constData(), record.number,
-                         userId.constData(),  productId.constData(), record.net,       record.gross,
-                         record.tare,         record.unit,           record.decimals,  record.stable};
+      return AlibiRecordOf(record);
     };
     const QString header = QStringLiteral("REC_ID;TIME;NUM;USER_ID;PROD_ID;NET;GROSS;TARE;UNIT;STB\r\n");
     const ReadToArchive read{{QStringLiteral("WPS 510"), 123456}, QStringLiteral("bench"), header, records};
@@ -99,8 +95,8 @@ int main(int argc, char** argv) {
     for (int run = 0; run < kRuns; ++run) {
       const QString csvFile = folder.filePath(QStringLiteral("records-%1.csv").arg(run));
       const Cost csvRun = CostOf([&] {
-        zefocli::WriteRecords(recordAt, kRecords, header.toStdString(), zefocli::RecordFormat::Csv,
-                              zefocli::Language::English, csvFile.toStdString());
+        zefocli::WriteRecords(recordAt, kRecords, header.toStdString(),
+                              {zefocli::RecordFormat::Csv, zefocli::Language::English}, csvFile.toStdString());
       });
       ArchiveSettings settings;
       settings.file = folder.filePath(QStringLiteral("archive-%1.sqlite").arg(run));

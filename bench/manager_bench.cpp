@@ -123,13 +123,13 @@ int main(int argc, char** argv) {
   while (finalStatus.load() < 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   const double readSeconds = std::chrono::duration<double>(Clock::now() - readStart).count();
   library->Disconnect();
-  if (finalStatus.load() != kAlibiListingComplete || library->GetAlibiRecordCount() != static_cast<std::int64_t>(count)) {
+  if (finalStatus.load() != kAlibiListingComplete ||
+      library->GetAlibiRecordCount() != static_cast<std::int64_t>(count)) {
     std::fprintf(stderr, "the read did not complete (status %d)\n", finalStatus.load());
     return 1;
   }
-  std::printf("%llu records, %.1f MB of record text, read over %s in %.1f s\n",
-              static_cast<unsigned long long>(count), static_cast<double>(textBytes) / 1e6,
-              overPty ? "a pseudo-terminal" : "TCP", readSeconds);
+  std::printf("%llu records, %.1f MB of record text, read over %s in %.1f s\n", static_cast<unsigned long long>(count),
+              static_cast<double>(textBytes) / 1e6, overPty ? "a pseudo-terminal" : "TCP", readSeconds);
 
   // Fill: the library parses every line either way; the table adds the rest.
   double checksum = 0;
@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
           }
         });
   }
-  const ColumnTitles titles{"Data_Czas", "Netto", "Brutto",     "Tara",      "Numer",
+  const ColumnTitles titles{"Data_Czas",      "Netto",       "Brutto",    "Tara",      "Numer",
                             "ID_uzytkownika", "ID_produktu", "Jednostka", "Stabilnosc"};
   const QString header = QString::fromLocal8Bit(library->GetDeviceInfo().info5);
   RecordTableModel model;
@@ -154,7 +154,8 @@ int main(int argc, char** argv) {
     });
   };
   const double fill = BestSeconds(wanted("fill") ? 3 : 1, defineColumns, [&] {
-    RecordFiller filler(*library, model.TableForAppending(), static_cast<std::int64_t>(count), {"Tak", "Nie"}, locale);
+    RecordFiller filler(*library, model.TableForAppending(), static_cast<std::int64_t>(count), {"Tak", "Nie"}, locale,
+                        "auto");
     while (!filler.FillSome(20'000)) {
     }
   });

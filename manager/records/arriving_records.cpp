@@ -6,8 +6,8 @@
 #include "record_table.h"
 #include "stored_records.h"
 
-ArrivingRecords::ArrivingRecords(CZEFOScaleInterface& scale, std::int64_t announced)
-    : scale_(scale), announced_(announced) {}
+ArrivingRecords::ArrivingRecords(CZEFOScaleInterface& scale, std::int64_t announced, const std::string& encoding)
+    : scale_(scale), announced_(announced), decoder_(encoding) {}
 
 std::int64_t ArrivingRecords::AppendNew(RecordTable& table, const StabilityTexts& stability, const QLocale& locale,
                                         std::int64_t limit) {
@@ -17,7 +17,7 @@ std::int64_t ArrivingRecords::AppendNew(RecordTable& table, const StabilityTexts
   const std::int64_t first = appended_ + 1;
   for (std::int64_t index = first; index <= last; ++index) {
     try {
-      AppendRecord(table, scale_.GetAlibiRecord(index), stability, locale);
+      AppendRecord(table, scale_.GetAlibiRecord(index), stability, locale, decoder_);
     } catch (const std::invalid_argument&) {
       ++unreadable_;
     }

@@ -15,7 +15,8 @@ class RecordTable;
 // ends the table is filled anew (RecordFiller), in the listing's order.
 class ArrivingRecords {
  public:
-  ArrivingRecords(CZEFOScaleInterface& scale, std::int64_t announced);
+  // The records' texts are read in `encoding` (ScaleTextDecoder).
+  ArrivingRecords(CZEFOScaleInterface& scale, std::int64_t announced, const std::string& encoding = "auto");
 
   // Appends up to `limit` records stored since the last call; returns how
   // many it handled. A record that cannot be read is counted and skipped.
@@ -31,6 +32,7 @@ class ArrivingRecords {
   std::int64_t received_ = 0;
   std::int64_t appended_ = 0;  // records handled: 1 to this number
   std::int64_t unreadable_ = 0;
+  ScaleTextDecoder decoder_;
 };
 
 #endif

@@ -38,7 +38,30 @@ inline char* PutBytes(char* at, std::string_view bytes) {
   return at + size;
 }
 
-// The layout of the record grid's CSV file: UTF-8 without a byte-order mark;
+// Whether a spreadsheet would take the text as a formula (or, for a tab or
+// CR, skip to one): it begins with '=', '+', '-', '@', a tab or a CR.
+bool LooksLikeFormula(std::string_view text);
+
+// How the CSV file writes a text value (a title or a text cell).
+struct CsvTextRules {
+  // Texts that look like a formula begin with ', the spreadsheets' own mark
+  // of a text: for files opened in a spreadsheet, not for other programs,
+  // which then read the ' too.
+  bool spreadsheetSafe = false;
+  // A UTF-8 byte-order mark first, by which Excel knows the file is UTF-8.
+  bool byteOrderMark = false;
+};
+
+// Whether the text is written otherwise than as it is: it holds the
+// separator, a quote or a line end, which would cut its line or its value
+// (it is then quoted as RFC 4180 says, its quotes doubled), or looks like a
+// formula where the rules ask for that.
+bool CsvTextNeedsChange(std::string_view text, const CsvTextRules& rules);
+// The text as CsvSheet::AppendText writes it.
+std::string CsvText(std::string_view text, const CsvTextRules& rules);
+
+// The layout of the record grid's CSV file: UTF-8 without a byte-order mark
+// (unless the rules ask for one);
 // a title line, then one line per row; ";" after every value, the last one
 // of a line included; CR LF after every line; no quoting. Values are written
 // straight into one large buffer, which goes to a sink of the caller's a
@@ -48,9 +71,10 @@ class CsvSheet {
   // Takes the next bytes of the file; throws when it cannot.
   using Sink = std::function<void(std::string_view bytes)>;
 
-  explicit CsvSheet(Sink sink);
+  explicit CsvSheet(Sink sink, const CsvTextRules& rules = {});
 
   void AppendTitleLine(const std::vector<std::string>& titles);
+  const CsvTextRules& Rules() const { return rules_; }
 
   // Where the next value's bytes go, with room for `bytes` of them; Advance
   // to the end of what was written there.
@@ -60,6 +84,14 @@ class CsvSheet {
   }
   void Advance(char* end) { at_ = end; }
   void Append(std::string_view bytes) { at_ = PutBytes(Room(bytes.size()), bytes); }
+  // A text value: written as CsvText says.
+  void AppendText(std::string_view text) {
+    if (CsvTextNeedsChange(text, rules_)) [[unlikely]] {
+      Append(CsvText(text, rules_));
+      return;
+    }
+    Append(text);
+  }
 
   void EndValue() {
     *Room(1) = ';';
@@ -81,6 +113,7 @@ class CsvSheet {
   void MakeRoom(std::size_t bytes);
 
   Sink sink_;
+  CsvTextRules rules_;
   std::size_t capacity_ = 0;
   std::unique_ptr<char[]> buffer_;
   char* at_ = nullptr;

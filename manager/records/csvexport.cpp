@@ -24,19 +24,21 @@ namespace {
 }  // namespace
 
 void ExportTableToCsv(const RecordTable& table, const std::vector<int>& columns, const QStringList& titles,
-                      const QString& fileName, const QLocale& locale) {
+                      const QString& fileName, const QLocale& locale, const CsvTextRules& rules) {
   QFile file(fileName);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) Fail(file, "cannot be created");
-  CsvSheet sheet([&file](std::string_view bytes) {
-    const auto size = static_cast<qint64>(bytes.size());
-    errno = 0;
-    if (file.write(bytes.data(), size) != size) Fail(file, "cannot be written", errno);
-  });
+  CsvSheet sheet(
+      [&file](std::string_view bytes) {
+        const auto size = static_cast<qint64>(bytes.size());
+        errno = 0;
+        if (file.write(bytes.data(), size) != size) Fail(file, "cannot be written", errno);
+      },
+      rules);
   std::vector<std::string> titleTexts;
   for (const QString& title : titles) titleTexts.push_back(title.toStdString());
   sheet.AppendTitleLine(titleTexts);
   MomentTexts moments(CellFormatsOf(locale));
-  CsvLines(table, columns, moments).Write(sheet, table.VisibleRows());
+  CsvLines(table, columns, moments, rules).Write(sheet, table.VisibleRows());
   sheet.Flush();
 }
 

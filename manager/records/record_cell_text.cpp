@@ -61,8 +61,9 @@ class LineOut {
 
 }  // namespace
 
-ColumnCells::ColumnCells(const RecordTable& table, int column, MomentTexts& moments, bool manyRows)
-    : table_(&table), column_(column), moments_(&moments), separator_(moments.Formats().decimalSeparator) {
+ColumnCells::ColumnCells(const RecordTable& table, int column, MomentTexts& moments, bool manyRows,
+                         const CsvTextRules* csv)
+    : table_(&table), column_(column), moments_(&moments), separator_(moments.Formats().decimalSeparator), csv_(csv) {
   switch (table.Columns()[static_cast<std::size_t>(column)].type) {
     case ColumnType::Int64:
       kind_ = Kind::Integer;
@@ -83,6 +84,14 @@ ColumnCells::ColumnCells(const RecordTable& table, int column, MomentTexts& mome
         codeTexts_.reserve(table.CodeCount(column));
         for (std::uint32_t code = 0; code < table.CodeCount(column); ++code) {
           codeTexts_.push_back(table.CodeText(column, static_cast<RecordTable::TextCode>(code)));
+        }
+        // Each code's text is made the CSV's once, not each time it is written.
+        if (csv_ != nullptr) {
+          csvCodeTexts_.reserve(codeTexts_.size());
+          for (std::string_view& text : codeTexts_) {
+            if (!CsvTextNeedsChange(text, *csv_)) continue;
+            text = csvCodeTexts_.emplace_back(CsvText(text, *csv_));
+          }
         }
         kind_ = Kind::CodedShortText;
         for (const std::string_view text : codeTexts_) {
@@ -138,9 +147,16 @@ void ColumnCells::WriteTo(Out& out, std::size_t row) {
       out.Advance(at + text.size);
       return;
     }
-    case Kind::Text:
-      out.Append(table_->TextAt(row, column_));
+    case Kind::Text: {
+      const std::string_view text = table_->TextAt(row, column_);
+      if (csv_ != nullptr && CsvTextNeedsChange(text, *csv_)) [[unlikely]] {
+        csvText_ = CsvText(text, *csv_);
+        out.Append(csvText_);
+        return;
+      }
+      out.Append(text);
       return;
+    }
   }
 }
 
@@ -153,10 +169,12 @@ void ColumnCells::Append(std::string& out, std::size_t row) {
   WriteTo(text, row);
 }
 
-CsvLines::CsvLines(const RecordTable& table, const std::vector<int>& columns, MomentTexts& moments) {
+CsvLines::CsvLines(const RecordTable& table, const std::vector<int>& columns, MomentTexts& moments,
+                   const CsvTextRules& rules)
+    : rules_(std::make_unique<CsvTextRules>(rules)) {
   static_assert(kMostIntegerBytes <= kCellRoom && sizeof(ColumnCells::ShortText) <= kCellRoom);
   cells_.reserve(columns.size());
-  for (const int column : columns) cells_.emplace_back(table, column, moments, true);
+  for (const int column : columns) cells_.emplace_back(table, column, moments, true, rules_.get());
   for (const ColumnCells& cell : cells_) {
     if (cell.Prefetches()) prefetching_.push_back(&cell);
   }

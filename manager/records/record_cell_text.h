@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "moment_text.h"
 
 class CsvSheet;
+struct CsvTextRules;
 class RecordTable;
 
 // Cells in their text form, as the grid shows them and the export writes
@@ -24,8 +26,10 @@ class RecordTable;
 class ColumnCells {
  public:
   // With `manyRows`, the texts of a coded text column are looked up once per
-  // code, which pays off over many rows.
-  ColumnCells(const RecordTable& table, int column, MomentTexts& moments, bool manyRows);
+  // code, which pays off over many rows. With `csv`, texts are written as
+  // the CSV file writes them (CsvText).
+  ColumnCells(const RecordTable& table, int column, MomentTexts& moments, bool manyRows,
+              const CsvTextRules* csv = nullptr);
 
   void Append(std::string& out, std::size_t row);
 
@@ -55,17 +59,24 @@ class ColumnCells {
   const std::uint16_t* codes_ = nullptr;
   std::vector<std::string_view> codeTexts_;  // CodedText
   std::vector<ShortText> shortTexts_;        // CodedShortText
+  const CsvTextRules* csv_ = nullptr;
+  std::vector<std::string> csvCodeTexts_;  // the codes' texts as CSV writes them, where that differs
+  std::string csvText_;                    // a Text cell's, the last written
 };
 
 // Lines of the CSV sheet, one per row, of chosen columns' cells. A line's
 // room is asked for once: each cell then writes straight to it.
 class CsvLines {
  public:
-  CsvLines(const RecordTable& table, const std::vector<int>& columns, MomentTexts& moments);
+  // Text cells written as `rules` say (CsvText).
+  CsvLines(const RecordTable& table, const std::vector<int>& columns, MomentTexts& moments, const CsvTextRules& rules);
+  CsvLines(const CsvLines&) = delete;
+  CsvLines& operator=(const CsvLines&) = delete;
 
   void Write(CsvSheet& sheet, const std::vector<std::uint32_t>& rows);
 
  private:
+  std::unique_ptr<const CsvTextRules> rules_;  // where the cells find it
   std::vector<ColumnCells> cells_;
   std::vector<const ColumnCells*> prefetching_;
 };

@@ -13,22 +13,15 @@
 
 namespace {
 
-// The library's texts are in the system's 8-bit encoding; the table keeps
-// UTF-8. An ASCII text is viewed as it is, any other converted into `converted`.
-std::string_view Utf8OfLocal(const char* text, std::string& converted) {
-  if (text == nullptr) return {};
-  // One pass finds the end and any byte outside ASCII.
-  std::size_t size = 0;
-  unsigned char bits = 0;
-  for (; text[size] != '\0'; ++size) bits |= static_cast<unsigned char>(text[size]);
-  if (bits < 0x80) return std::string_view(text, size);
-  converted = QString::fromLocal8Bit(text).toStdString();
-  return converted;
+// The library's texts are the scale's bytes; the table keeps UTF-8.
+std::string_view Utf8Of(const char* text, ScaleTextDecoder& decoder, std::string& converted) {
+  return text == nullptr ? std::string_view() : decoder.ToUtf8(text, converted);
 }
 
 // AppendRecord, with the dates read through `days`.
 void AppendRecordReadingDays(RecordTable& table, const AlibiRecord& record, const StabilityTexts& stability,
-                             const QLocale& locale, const std::optional<CellValue>& lastCell, ScaleDayReader& days) {
+                             const QLocale& locale, ScaleTextDecoder& decoder, const std::optional<CellValue>& lastCell,
+                             ScaleDayReader& days) {
   if (table.ColumnCount() < kRecordPositions) {
     throw std::logic_error("the table has " + std::to_string(table.ColumnCount()) + " columns, a record needs " +
                            std::to_string(kRecordPositions));
@@ -40,8 +33,8 @@ void AppendRecordReadingDays(RecordTable& table, const AlibiRecord& record, cons
                       std::to_chars(numberText, numberText + sizeof numberText, record.number).ptr - numberText));
   std::string convertedUserId;
   std::string convertedProductId;
-  const std::string_view userId = Utf8OfLocal(record.userId, convertedUserId);
-  const std::string_view productId = Utf8OfLocal(record.productId, convertedProductId);
+  const std::string_view userId = Utf8Of(record.userId, decoder, convertedUserId);
+  const std::string_view productId = Utf8Of(record.productId, decoder, convertedProductId);
   const std::array<CellValue, kRecordPositions> cells = {
       CellValue::Integer(record.recordNumber),
       // Day and time as they come: every day read is a valid date, every time one within the day.
@@ -104,26 +97,27 @@ std::vector<ColumnDef> BuildColumns(const QString& headerLine, const ColumnTitle
 }
 
 void AppendRecord(RecordTable& table, const AlibiRecord& record, const StabilityTexts& stability, const QLocale& locale,
-                  const std::optional<CellValue>& lastCell) {
+                  ScaleTextDecoder& decoder, const std::optional<CellValue>& lastCell) {
   ScaleDayReader days;
-  AppendRecordReadingDays(table, record, stability, locale, lastCell, days);
+  AppendRecordReadingDays(table, record, stability, locale, decoder, lastCell, days);
 }
 
 RecordFiller::RecordFiller(CZEFOScaleInterface& scale, RecordTable& table, std::int64_t expected,
-                           StabilityTexts stability, const QLocale& locale)
+                           StabilityTexts stability, const QLocale& locale, const std::string& encoding)
     : scale_(scale),
       table_(table),
       expected_(expected),
       next_(expected),
       stability_(std::move(stability)),
-      locale_(locale) {
+      locale_(locale),
+      decoder_(encoding) {
   if (expected_ > 0) table_.Reserve(table_.RowCount() + static_cast<std::size_t>(expected_));
 }
 
 bool RecordFiller::FillSome(std::int64_t count) {
   for (; count > 0 && next_ >= 1; --count, --next_) {
     try {
-      AppendRecordReadingDays(table_, scale_.GetAlibiRecord(next_), stability_, locale_, std::nullopt, days_);
+      AppendRecordReadingDays(table_, scale_.GetAlibiRecord(next_), stability_, locale_, decoder_, std::nullopt, days_);
     } catch (const std::invalid_argument& error) {
       ++unreadable_;
       lastError_ = error.what();

@@ -16,6 +16,7 @@
 #include "record_columns.h"
 #include "record_table.h"
 #include "scale_record_fields.h"
+#include "scale_text_decoder.h"
 #include "zefoscale.h"
 
 // Turning what the library hands over after an alibi read into the record
@@ -57,18 +58,20 @@ struct StabilityTexts {
 // Appends one record as a row. Throws std::invalid_argument, with the row
 // dropped, when a cell cannot take its value, and std::logic_error for a
 // table with fewer than ten columns. `lastCell`, when given, goes into the
-// table's last column: one of the caller's own after the record's.
+// table's last column: one of the caller's own after the record's. The
+// record's texts are read through `decoder`.
 void AppendRecord(RecordTable& table, const AlibiRecord& record, const StabilityTexts& stability, const QLocale& locale,
-                  const std::optional<CellValue>& lastCell = std::nullopt);
+                  ScaleTextDecoder& decoder, const std::optional<CellValue>& lastCell = std::nullopt);
 
 // Fetches the records of a finished read from the library into the table,
 // from the last line received to the first, some at a time so that the
 // caller can keep its window alive in between. A record that cannot be
-// read is counted and skipped; the others are stored.
+// read is counted and skipped; the others are stored, their texts read in
+// `encoding` (ScaleTextDecoder; UnknownEncoding for one this system lacks).
 class RecordFiller {
  public:
   RecordFiller(CZEFOScaleInterface& scale, RecordTable& table, std::int64_t expected, StabilityTexts stability,
-               const QLocale& locale);
+               const QLocale& locale, const std::string& encoding);
 
   // Stores up to `count` more records; true once every record is handled.
   bool FillSome(std::int64_t count);
@@ -91,6 +94,7 @@ class RecordFiller {
   std::int64_t unreadable_ = 0;
   std::string lastError_;
   ScaleDayReader days_;
+  ScaleTextDecoder decoder_;
 };
 
 #endif

@@ -16,22 +16,16 @@ bool LoadArchivedTable(ArchiveDatabase& database, const ArchivedScale& scale, co
   out.table.DefineColumns(std::move(columns));
   out.table.Activate();
   out.table.Reserve(static_cast<std::size_t>(scale.recordCount > 0 ? scale.recordCount : 0));
-  // The library's texts are 8-bit in the system's encoding; so is what the
-  // table reads from a record.
-  QByteArray date, time, userId, productId;
+  // The archive keeps the texts' bytes as the scale sent them, as the
+  // library hands them over; they are read as a read's are.
+  ScaleTextDecoder decoder(texts.encoding);
   const std::optional<CellValue> conflictCell = CellValue::Text(texts.conflictMark);
   VisitArchivedRecords(database, scale.id, [&](const StoredRecord& stored) {
     if (stop.load(std::memory_order_relaxed)) return false;
     const ArchiveRecord& record = stored.record;
-    date = record.date.toLocal8Bit();
-    time = record.time.toLocal8Bit();
-    userId = record.userId.toLocal8Bit();
-    productId = record.productId.toLocal8Bit();
-    const AlibiRecord library{record.recordNumber, date.constData(),      time.constData(), record.number,
-                              userId.constData(),  productId.constData(), record.net,       record.gross,
-                              record.tare,         record.unit,           record.decimals,  record.stable};
+    const AlibiRecord library = AlibiRecordOf(record);
     try {
-      AppendRecord(out.table, library, texts.stability, locale, stored.conflict ? conflictCell : std::nullopt);
+      AppendRecord(out.table, library, texts.stability, locale, decoder, stored.conflict ? conflictCell : std::nullopt);
       if (stored.conflict) ++out.conflicts;
     } catch (const std::invalid_argument& error) {
       ++out.unreadable;

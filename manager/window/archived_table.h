@@ -21,6 +21,7 @@ struct ArchivedTableTexts {
   StabilityTexts stability;
   QString conflictTitle;     // the conflict column's name
   std::string conflictMark;  // its cell in a conflicting record; empty in the others
+  std::string encoding;      // what the records' texts read as (ScaleTextDecoder)
 };
 
 struct ArchivedTable {

@@ -10,7 +10,7 @@
 #include "record_formats.h"
 #include "record_table_model.h"
 
-void ExportGridToCsv(const QTableView& grid, const QString& fileName) {
+void ExportGridToCsv(const QTableView& grid, const QString& fileName, const CsvTextRules& rules) {
   const auto* model = qobject_cast<const RecordTableModel*>(grid.model());
   if (model == nullptr) throw std::runtime_error("the grid shows no record table");
   std::vector<int> columns;
@@ -21,5 +21,5 @@ void ExportGridToCsv(const QTableView& grid, const QString& fileName) {
     columns.push_back(column);
     titles.push_back(model->headerData(column, Qt::Horizontal).toString());
   }
-  Csvexport::ExportTableToCsv(model->Table(), columns, titles, fileName, UserLocale());
+  Csvexport::ExportTableToCsv(model->Table(), columns, titles, fileName, UserLocale(), rules);
 }

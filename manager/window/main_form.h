@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "qt_translations.h"
@@ -187,6 +188,8 @@ class TMainForm : public QMainWindow {
   QPushButton* btnUstawienia = nullptr;
   QPushButton* btnOdczytaj = nullptr;
   QPushButton* btnCsvExport = nullptr;
+  QCheckBox* chbExcel = nullptr;            // the CSV with a byte-order mark
+  QCheckBox* chbSpreadsheetSafe = nullptr;  // formula-like texts marked with a leading quote
   QPushButton* btnArchiwum = nullptr;
   QPushButton* btnStop = nullptr;
   QPushButton* btnWyczyscFiltry = nullptr;
@@ -218,6 +221,8 @@ class TMainForm : public QMainWindow {
   QComboBox* bits = nullptr;
   QLabel* Label8 = nullptr;
   QComboBox* parity = nullptr;
+  QLabel* lbKodowanie = nullptr;
+  QComboBox* cbKodowanie = nullptr;  // the scale text encoding, saved with the settings
   QGroupBox* Ethernet_group = nullptr;
   QLabel* Label9 = nullptr;
   QLineEdit* ip = nullptr;
@@ -268,6 +273,11 @@ class TMainForm : public QMainWindow {
     TailColumnTexts conflict;  // the archive view's conflict column
   };
   static RecordTexts CurrentRecordTexts();
+  // The stored scale text encoding (main_form_settings.cpp); "auto" where
+  // none is stored or this system cannot convert the one stored.
+  static std::string ScaleTextEncoding();
+  // A text the scale sent, read in that encoding.
+  static QString FromScale(const char* text);
   void RelabelRecords(const RecordTexts& before);
   // From pressing Read until the read has ended, one way or another.
   bool ReadInProgress() const;

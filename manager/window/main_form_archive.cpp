@@ -39,7 +39,8 @@ void TMainForm::ArchiveFinishedRead() {
   ArchiveOutcome failure;
   try {
     std::int64_t unreadable = 0;
-    ReadToArchive read = ReadFromLibrary(*ScaleInterface, ExpectedRecords, unreadable);
+    ScaleTextDecoder decoder(ScaleTextEncoding());
+    ReadToArchive read = ReadFromLibrary(*ScaleInterface, ExpectedRecords, unreadable, decoder);
     ArchiveSettings archiveSettings = StoredArchiveSettings();
     if (!archiveWorker_) {
       archiveWorker_ = std::make_unique<ArchiveWorker>();
@@ -114,8 +115,9 @@ void TMainForm::LoadArchivedScale(const ArchivedScale& scale) {
   if (ReadInProgress() || filler_) return;
   const RecordTexts texts = CurrentRecordTexts();
   try {
-    archiveView_->LoadRecords(StoredArchiveSettings(), scale,
-                              {texts.titles, texts.stability, texts.conflict.title, texts.conflict.mark}, UserLocale());
+    archiveView_->LoadRecords(
+        StoredArchiveSettings(), scale,
+        {texts.titles, texts.stability, texts.conflict.title, texts.conflict.mark, ScaleTextEncoding()}, UserLocale());
   } catch (const std::exception& error) {
     ShowArchiveViewFailure(QString::fromLocal8Bit(error.what()));
     return;

@@ -27,7 +27,7 @@ void TMainForm::StartArrivals() {
     arrivalTimer_->setObjectName(QStringLiteral("arrivalTimer"));
     connect(arrivalTimer_, &QTimer::timeout, this, &TMainForm::ShowArrivedRecords);
   }
-  arriving_ = std::make_shared<ArrivingRecords>(*ScaleInterface, ExpectedRecords);
+  arriving_ = std::make_shared<ArrivingRecords>(*ScaleInterface, ExpectedRecords, ScaleTextEncoding());
   readStart_ = std::chrono::steady_clock::now();
   // The filter the fields show applies to the rows to come; a filter the
   // new columns cannot take is reported once, here.

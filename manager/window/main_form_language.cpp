@@ -73,6 +73,10 @@ void TMainForm::ApplyLanguage() {
   btnUstawienia->setText(UiText(u"settings"));
   btnOdczytaj->setText(UiText(u"read"));
   btnCsvExport->setText(UiText(u"exportToCSV"));
+  chbExcel->setText(WindowText(u"forExcel"));
+  chbSpreadsheetSafe->setText(WindowText(u"spreadsheetSafe"));
+  chbSpreadsheetSafe->setToolTip(WindowText(u"spreadsheetSafeTip"));
+  lbKodowanie->setText(WindowText(u"scaleEncoding"));
   btnArchiwum->setText(WindowText(u"archiveButton"));
   btnStop->setText(WindowText(u"cancel"));
   leIDdoLabel->setText(UiText(u"to"));

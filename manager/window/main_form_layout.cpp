@@ -273,6 +273,8 @@ QWidget* TMainForm::CreateSettingsPanel() {
   lbTyp = BoldLabel("lbTyp", GroupBox1);
   lbNrSeryjny = BoldLabel("lbNrSeryjny", GroupBox1);
   lbDataProdukcji = BoldLabel("lbDataProdukcji", GroupBox1);
+  // The scale's own texts: never read as rich text.
+  for (QLabel* fromScale : {lbTyp, lbDataProdukcji}) fromScale->setTextFormat(Qt::PlainText);
   info->addWidget(Label1, 0, 0);
   info->addWidget(lbTyp, 0, 1);
   info->addWidget(Label2, 1, 0);
@@ -344,6 +346,26 @@ QWidget* TMainForm::CreateConnectionGroup() {
   port->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), port));
   network->addRow(Label10, port);
   column->addWidget(Ethernet_group);
+
+  // What the scale's texts read as, for every kind of connection.
+  auto* encoding = CompactForm(nullptr);
+  lbKodowanie = Named(new QLabel(Polaczenie), "lbKodowanie");
+  lbKodowanie->setWordWrap(true);
+  cbKodowanie = Named(new QComboBox(Polaczenie), "cbKodowanie");
+  cbKodowanie->setEditable(true);
+  for (const std::string_view name :
+       {ScaleTextDecoder::kAuto, ScaleTextDecoder::kWindows1250, ScaleTextDecoder::kUtf8}) {
+    cbKodowanie->addItem(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
+  }
+  encoding->addRow(lbKodowanie, cbKodowanie);
+  column->addLayout(encoding);
+  // How the CSV export writes the scale's texts, for the files' readers.
+  chbExcel = Named(new QCheckBox(Polaczenie), "chbExcel");
+  chbSpreadsheetSafe = Named(new QCheckBox(Polaczenie), "chbSpreadsheetSafe");
+  auto* exportChoices = new QHBoxLayout;
+  exportChoices->addWidget(chbExcel);
+  exportChoices->addWidget(chbSpreadsheetSafe);
+  column->addLayout(exportChoices);
 
   Zastosuj = Named(new QPushButton(Polaczenie), "Zastosuj");
   column->addWidget(Zastosuj);

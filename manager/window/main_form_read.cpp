@@ -242,11 +242,11 @@ void TMainForm::ShowReadFailure(const QString& what, const QString& reason) {
 
 void TMainForm::ShowDeviceInfo() {
   const DeviceInfo info = ScaleInterface->GetDeviceInfo();
-  lbTyp->setText(FromLibrary(info.type));
-  lbDataProdukcji->setText(FromLibrary(info.productionDate));
+  lbTyp->setText(FromScale(info.type));
+  lbDataProdukcji->setText(FromScale(info.productionDate));
   lbNrSeryjny->setText(QString::number(info.serialNumber));
   FitSettingsPanel();
-  const QString header = FromLibrary(info.info5);
+  const QString header = FromScale(info.info5);
   if (header.isEmpty()) {
     const QString why = QStringLiteral("the listing has no column header");
     FailRead(why);
@@ -280,7 +280,7 @@ void TMainForm::FillRecords(std::int64_t count) {
   // The filler reserves room for the rows to come.
   WhileRecordsChange([&] {
     filler_ = std::make_shared<RecordFiller>(*ScaleInterface, recordModel_->TableForAppending(), count,
-                                             CurrentRecordTexts().stability, UserLocale());
+                                             CurrentRecordTexts().stability, UserLocale(), ScaleTextEncoding());
   });
   UpdateReadControls();
   ContinueFill();

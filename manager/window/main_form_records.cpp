@@ -179,7 +179,7 @@ void TMainForm::ExportToFile(const QString& chosenName) {
   if (!btnCsvExport->isEnabled()) return;
   const QString fileName = Csvexport::CsvFileName(chosenName);
   try {
-    ExportGridToCsv(*DBGrid1, fileName);
+    ExportGridToCsv(*DBGrid1, fileName, {chbSpreadsheetSafe->isChecked(), chbExcel->isChecked()});
     WriteChecksumFile(fileName);
   } catch (const std::exception& error) {
     StatusMessage->clear();

@@ -43,6 +43,20 @@ void TMainForm::FillLists() {
   for (QComboBox* list : {parity, bits, baudRate}) list->setCurrentIndex(-1);
 }
 
+std::string TMainForm::ScaleTextEncoding() {
+  const std::string stored = SettingsStore().Read(QLatin1String(SettingName::kScaleTextEncoding)).toStdString();
+  try {
+    return ScaleTextDecoder(stored).Name();
+  } catch (const UnknownEncoding&) {
+    return std::string(ScaleTextDecoder::kAuto);
+  }
+}
+
+QString TMainForm::FromScale(const char* text) {
+  if (text == nullptr) return QString();
+  return QString::fromStdString(ScaleTextDecoder(ScaleTextEncoding()).ToUtf8(text));
+}
+
 void TMainForm::ReadStoredSettings() {
   const SettingsStore store;
   if (!store.Exists()) return;
@@ -57,6 +71,7 @@ void TMainForm::ReadStoredSettings() {
   UsbBaud = read(SettingName::kUsbBaud);
   UsbBits = read(SettingName::kUsbBits);
   UsbParity = read(SettingName::kUsbParity);
+  cbKodowanie->setCurrentText(QString::fromStdString(ScaleTextEncoding()));
   const QString lastUsed = read(SettingName::kLastUsed);
   if (lastUsed == QLatin1String(SettingValue::kLastUsedCom)) {
     COM->setChecked(true);
@@ -130,6 +145,16 @@ void TMainForm::ZastosujClick() {
     return;
   }
   const auto write = [&store](const char* name, const QString& value) { store.Write(QLatin1String(name), value); };
+  // Written only when the user changed it, so that the connection's values
+  // stay the only ones saved otherwise; one this system cannot convert is
+  // not kept.
+  try {
+    const std::string chosen = ScaleTextDecoder(cbKodowanie->currentText().toStdString()).Name();
+    if (chosen != ScaleTextEncoding()) write(SettingName::kScaleTextEncoding, QString::fromStdString(chosen));
+  } catch (const UnknownEncoding& error) {
+    messages_.ShowPlain(QString::fromStdString(error.what()));
+    cbKodowanie->setCurrentText(QString::fromStdString(ScaleTextEncoding()));
+  }
   QString saved;  // the kind whose settings were written
   if (COM->isChecked()) {
     saved = COM->text();

@@ -31,6 +31,8 @@ QMessageBox::Icon BoxIcon(MessagePresenter::Icon icon) {
 
 void MessageBoxPresenter::Show(const QString& caption, const QString& text, Icon icon) {
   QMessageBox box(BoxIcon(icon), caption, text, QMessageBox::Ok);
+  // Messages quote what scales, transports and files said: never rich text.
+  box.setTextFormat(Qt::PlainText);
   box.exec();
 }
 

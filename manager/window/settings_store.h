@@ -20,6 +20,9 @@ inline constexpr char kUsbParity[] = "USB_parity";
 inline constexpr char kEthIp[] = "Eth_ip";
 inline constexpr char kEthPort[] = "Eth_port";
 inline constexpr char kLanguage[] = "Language";
+// What the scale's texts read as: "auto" (the default), "windows-1250",
+// "utf-8" or another encoding Qt's converter knows (ScaleTextDecoder).
+inline constexpr char kScaleTextEncoding[] = "Scale text encoding";
 // The window as the user left it.
 inline constexpr char kWindowGeometry[] = "Window_geometry";
 inline constexpr char kColumnWidths[] = "Column_widths";

@@ -59,6 +59,8 @@ Scale:
   --records N              generated alibi records (default 0)
   --seed S                 generator seed (default 1)
   --records-file FILE      record lines from FILE instead of the generator
+  --type TEXT              the device type the scale tells (default ZS600),
+                           any bytes
   --delay-ms MS            wait before each reply
   --baud RATE              pace replies at 10 bit times per byte
   --serial-rate RATE       the scale hears only RATE, its WiFi relay only 115200
@@ -126,6 +128,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
       {"--records", [&](auto& o, auto& v) { options.records = number<std::uint64_t>(o, v); }},
       {"--seed", [&](auto& o, auto& v) { options.seed = number<std::uint32_t>(o, v); }},
       {"--records-file", [&](auto&, auto& v) { options.recordsFile = v; }},
+      {"--type", [&](auto&, auto& v) { options.identity.type = v; }},
       {"--delay-ms", [&](auto& o, auto& v) { options.replyDelayMs = number<int>(o, v); }},
       {"--baud", [&](auto& o, auto& v) { options.baud = number<int>(o, v); }},
       {"--serial-rate", [&](auto& o, auto& v) { options.serialRate = number<int>(o, v); }},

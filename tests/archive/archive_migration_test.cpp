@@ -114,8 +114,10 @@ void WriteOlderArchive(const ArchiveSettings& settings, int version, const std::
                        "record_time, number, user_id, product_id, net, gross, tare, unit, decimals, stable, "
                        "conflict, content_digest, link) "
                        "VALUES (1, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?)"),
-        {position, static_cast<qlonglong>(record.recordNumber), record.date, record.time, record.number, record.userId,
-         record.productId, static_cast<double>(record.net), static_cast<double>(record.gross),
+        // Older schemas kept the texts alone, as their UTF-8.
+        {position, static_cast<qlonglong>(record.recordNumber), QString::fromUtf8(record.date),
+         QString::fromUtf8(record.time), record.number, QString::fromUtf8(record.userId),
+         QString::fromUtf8(record.productId), static_cast<double>(record.net), static_cast<double>(record.gross),
          static_cast<double>(record.tare), record.unit, static_cast<int>(record.decimals), record.stable ? 1 : 0,
          StoredDigest(version, ContentDigest(canonical)), StoredDigest(version, link)});
   }
@@ -150,6 +152,9 @@ const MigrationCase kMigrationCases[] = {
     {"third_schema_mass_changed_after_migration", 3, nullptr, "UPDATE records SET net = net + 1 WHERE position = 4", 4},
     {"third_schema_date_changed_before_migration", 3,
      "UPDATE records SET record_date = '2020-01-01' WHERE position = 6", nullptr, 6},
+    {"fourth_schema_untouched", 4, nullptr, nullptr, 0},
+    {"fourth_schema_product_changed_before_migration", 4, "UPDATE records SET product_id = 'MAKA-1' WHERE position = 5",
+     nullptr, 5},
 };
 
 void PrintTo(const MigrationCase& migration, std::ostream* out) { *out << migration.name; }

@@ -63,7 +63,11 @@ TEST_P(ArchiveStoreTest, RecordsComeBackExactlyAsArchived) {
   ArchiveDatabase database(settings_);
   std::vector<ArchiveRecord> written = RecordsNumbered(1, 3);
   written[1].net = 1.0f / 3.0f;  // no short decimal form
-  written[1].userId = QStringLiteral("a\\b|c");
+  written[1].userId = QByteArray("a\\b|c");
+  // Windows-1250 for "Łódź" and "Mąka", and bytes that are no text at all.
+  written[0].userId = QByteArray("\xa3\xf3\x64\x9f");
+  written[0].productId = QByteArray("M\xb9ka");
+  written[1].productId = QByteArray("\xff\xfe\x01");
   written[2].date.clear();
   ArchiveRead(database, ReadOf(kScale, written));
   const std::vector<StoredRecord> read = ArchivedRecords(database, OnlyScale(database).id);
@@ -79,6 +83,45 @@ TEST_P(ArchiveStoreTest, RecordsComeBackExactlyAsArchived) {
     EXPECT_EQ(read[i].record.gross, written[i].gross);
     EXPECT_EQ(read[i].record.stable, written[i].stable);
   }
+}
+
+TEST_P(ArchiveStoreTest, TextsAreStoredAsTheyReadBesideTheirBytes) {
+  ArchiveDatabase database(settings_);
+  std::vector<ArchiveRecord> written = RecordsNumbered(1, 2);
+  written[0].productId = QByteArray("M\xb9ka");
+  written[1].productId = QByteArray("M\xc4\x85ka");  // the same word in UTF-8
+  ArchiveRead(database, ReadOf(kScale, written));
+  QSqlQuery query = database.Prepare(
+      QStringLiteral("SELECT product_id, product_id_bytes, user_id_bytes FROM records ORDER BY position"));
+  ArchiveDatabase::Run(query);
+  ASSERT_TRUE(query.next());
+  EXPECT_EQ(query.value(0).toString(), QStringLiteral("Mąka"));
+  EXPECT_EQ(query.value(1).toByteArray(), QByteArray("M\xb9ka"));
+  EXPECT_TRUE(query.value(2).isNull()) << "an ASCII text's bytes are its text";
+  ASSERT_TRUE(query.next());
+  EXPECT_EQ(query.value(0).toString(), QStringLiteral("Mąka"));
+  EXPECT_TRUE(query.value(1).isNull()) << "UTF-8 bytes are their text";
+}
+
+TEST_P(ArchiveStoreTest, TextsThatReadAlikeButDifferInTheirBytesAreAConflict) {
+  ArchiveDatabase database(settings_);
+  std::vector<ArchiveRecord> first = RecordsNumbered(1, 2);
+  first[1].productId = QByteArray("M\xb9ka");
+  ArchiveRead(database, ReadOf(kScale, first));
+  // Another byte where the first read had \xb9: in UTF-8 both are no text
+  // and would read as the same replacement character.
+  std::vector<ArchiveRecord> second = first;
+  second[1].productId = QByteArray("M\xeaka");
+  ReadToArchive read = ReadOf(kScale, second);
+  read.encoding = "utf-8";
+  const ImportCounts counts = ArchiveRead(database, read);
+  EXPECT_EQ(counts.known, 1);
+  EXPECT_EQ(counts.conflicting, 1);
+  const ArchivedScale scale = OnlyScale(database);
+  const std::vector<StoredRecord> records = ArchivedRecords(database, scale.id);
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[2].record.productId, QByteArray("M\xeaka"));
+  EXPECT_FALSE(VerifyChain(scale, records).firstBreak.has_value());
 }
 
 TEST_P(ArchiveStoreTest, ChangedRecordIsKeptBesideTheFirstAsAConflict) {

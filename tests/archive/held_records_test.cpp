@@ -22,8 +22,8 @@ struct Made {
 ArchiveRecord RecordOf(const Made& made) {
   ArchiveRecord record;
   record.recordNumber = made.number;
-  record.date = QString::fromLatin1(made.date);
-  record.time = QStringLiteral("08:15:00");
+  record.date = QString::fromLatin1(made.date).toUtf8();
+  record.time = QStringLiteral("08:15:00").toUtf8();
   record.net = made.net;
   return record;
 }

@@ -16,11 +16,11 @@ namespace {
 ArchiveRecord PlainRecord() {
   ArchiveRecord record;
   record.recordNumber = 42;
-  record.date = QStringLiteral("2024-06-28");
-  record.time = QStringLiteral("10:00:01");
+  record.date = QStringLiteral("2024-06-28").toUtf8();
+  record.time = QStringLiteral("10:00:01").toUtf8();
   record.number = 7;
-  record.userId = QStringLiteral("OP1");
-  record.productId = QStringLiteral("FLOUR25");
+  record.userId = QStringLiteral("OP1").toUtf8();
+  record.productId = QStringLiteral("FLOUR25").toUtf8();
   record.net = 24.75f;
   record.gross = 25.0f;
   record.tare = 0.25f;
@@ -42,25 +42,31 @@ std::vector<CanonicalCase> CanonicalCases() {
   std::vector<CanonicalCase> cases;
   cases.push_back({"plain", PlainRecord(), "42|2024-06-28|10:00:01|7|OP1|FLOUR25|24.75|25|0.25|4|2|1"});
   ArchiveRecord escaped = PlainRecord();
-  escaped.userId = QStringLiteral("a|b\\c");
-  escaped.productId = QStringLiteral("|");
+  escaped.userId = QStringLiteral("a|b\\c").toUtf8();
+  escaped.productId = QStringLiteral("|").toUtf8();
   cases.push_back(
       {"separator_and_backslash_escaped", escaped, "42|2024-06-28|10:00:01|7|a\\|b\\\\c|\\||24.75|25|0.25|4|2|1"});
   ArchiveRecord polish = PlainRecord();
-  polish.userId = QStringLiteral("Łódź");
-  polish.productId = QStringLiteral("mąka|żytnia");
+  polish.userId = QStringLiteral("Łódź").toUtf8();
+  polish.productId = QStringLiteral("mąka|żytnia").toUtf8();
   cases.push_back(
       {"non_ascii_as_utf8", polish,
        "42|2024-06-28|10:00:01|7|\xc5\x81\xc3\xb3\x64\xc5\xba|m\xc4\x85ka\\|\xc5\xbcytnia|24.75|25|0.25|4|2|1"});
   ArchiveRecord escapedThenPolish = PlainRecord();
-  escapedThenPolish.userId = QStringLiteral("a|\\ż");
+  escapedThenPolish.userId = QStringLiteral("a|\\ż").toUtf8();
   cases.push_back({"escaped_before_non_ascii", escapedThenPolish,
                    "42|2024-06-28|10:00:01|7|a\\|\\\\\xc5\xbc|FLOUR25|24.75|25|0.25|4|2|1"});
+  // Texts in another code page are hashed as the bytes the scale sent.
+  ArchiveRecord windows1250 = PlainRecord();
+  windows1250.userId = QByteArray("\xa3\xf3\x64\x9f");
+  windows1250.productId = QByteArray("M\xb9ka|");
+  cases.push_back({"eight_bit_bytes_as_sent", windows1250,
+                   "42|2024-06-28|10:00:01|7|\xa3\xf3\x64\x9f|M\xb9ka\\||24.75|25|0.25|4|2|1"});
   ArchiveRecord empty = PlainRecord();
-  empty.date = QString();
-  empty.time = QStringLiteral("");
-  empty.userId = QString();
-  empty.productId = QString();
+  empty.date = QByteArray();
+  empty.time = QStringLiteral("").toUtf8();
+  empty.userId = QByteArray();
+  empty.productId = QByteArray();
   empty.stable = false;
   cases.push_back({"empty_texts", empty, "42|||7|||24.75|25|0.25|4|2|0"});
   ArchiveRecord masses = PlainRecord();
@@ -84,8 +90,8 @@ TEST_P(CanonicalTextTest, IsTheArchivedText) { EXPECT_EQ(CanonicalText(GetParam(
 TEST_P(CanonicalTextTest, IsTheArchivedTextFromAWriterUsedBefore) {
   ArchiveRecord longer = PlainRecord();
   longer.recordNumber = 9876543210;
-  longer.userId = QStringLiteral("a much longer user name than any case has");
-  longer.productId = QStringLiteral("ż|ż|ż|ż|ż|ż|ż|ż|ż|ż");
+  longer.userId = QStringLiteral("a much longer user name than any case has").toUtf8();
+  longer.productId = QStringLiteral("ż|ż|ż|ż|ż|ż|ż|ż|ż|ż").toUtf8();
   longer.net = 1.0f / 3.0f;
   longer.gross = -123456.7f;
   CanonicalTextWriter writer;

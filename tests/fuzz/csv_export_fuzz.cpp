@@ -46,6 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const QLocale kLocales[] = {QLocale::c(), QLocale(QLocale::Polish, QLocale::Poland)};
   const QLocale& locale = kLocales[input.Byte() % 2];
   const std::uint8_t decimals = input.Byte();
+  const std::uint8_t choices = input.Byte();
+  static const char* const kEncodings[] = {"auto", "windows-1250", "utf-8"};
+  ScaleTextDecoder decoder(kEncodings[choices % 3]);
+  const CsvTextRules rules{(choices & 4) != 0, (choices & 8) != 0};
 
   RecordTable table;
   table.DefineColumns(BuildColumns(kHeader, kTitles));
@@ -70,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     alibi.decimals = static_cast<std::int16_t>(decimals % 20 - 5);
     alibi.stable = (record & 1) != 0;
     try {
-      AppendRecord(table, alibi, {"yes", "no"}, locale);
+      AppendRecord(table, alibi, {"yes", "no"}, locale, decoder);
     } catch (const std::invalid_argument&) {
       // a date or time that is none: the row is dropped
     }
@@ -83,12 +87,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     columns.push_back(column);
     titles << table.Columns()[static_cast<std::size_t>(column)].name;
   }
-  Csvexport::ExportTableToCsv(table, columns, titles, QString::fromLocal8Bit(csvPath), locale);
+  Csvexport::ExportTableToCsv(table, columns, titles, QString::fromLocal8Bit(csvPath), locale, rules);
 
   QFile file(QString::fromLocal8Bit(csvPath));
   Require(file.open(QIODevice::ReadOnly), "the file is there");
   const QByteArray bytes = file.readAll();
   Require(bytes.endsWith(";\r\n"), "the last line is whole");
   Require(static_cast<std::size_t>(bytes.count("\r\n")) >= table.PassingCount() + 1, "a line per row");
+  // Line ends inside a value are quoted: outside quotes, one per line.
+  std::size_t lines = 0;
+  bool quoted = false;
+  for (qsizetype at = 0; at < bytes.size(); ++at) {
+    if (bytes[at] == '"') quoted = !quoted;
+    if (!quoted && bytes[at] == '\n') ++lines;
+    Require(quoted || bytes[at] != '\r' || (at + 1 < bytes.size() && bytes[at + 1] == '\n'), "no bare CR");
+  }
+  Require(!quoted && lines == table.PassingCount() + 1, "a line per row, whatever the texts hold");
   return 0;
 }

@@ -19,6 +19,9 @@
 
 namespace {
 
+// The scale's texts read as a read reads them by default.
+ScaleTextDecoder autoDecoder;
+
 const QLocale kPolish(QLocale::Polish, QLocale::Poland);
 const ColumnTitles kPolishTitles{"Data_Czas",      "Netto",       "Brutto",    "Tara",      "Numer",
                                  "ID_uzytkownika", "ID_produktu", "Jednostka", "Stabilnosc"};
@@ -38,11 +41,11 @@ class CsvExportTest : public ::testing::Test {
       table.Activate();
     });
     AlibiRecord record{7, "2024-06-28", "16:45:07", 12, "ADMIN", "Łódź 7", 12.3456f, 13.5f, 1.1544f, 4, 3, true};
-    AppendRecord(model.TableForAppending(), record, {"Tak", "Nie"}, kPolish);
+    AppendRecord(model.TableForAppending(), record, {"Tak", "Nie"}, kPolish, autoDecoder);
     // Midnight shows no time; a huge mass keeps its general form; no unit text.
     record = AlibiRecord{8, "2024-06-29", "", 0, "", "B1047", 0.0f, 1e20f, -0.5f, 0, 0, false};
     record.decimals = 1;
-    AppendRecord(model.TableForAppending(), record, {"Tak", "Nie"}, kPolish);
+    AppendRecord(model.TableForAppending(), record, {"Tak", "Nie"}, kPolish, autoDecoder);
     SetFilter("");
   }
 
@@ -104,7 +107,7 @@ TEST_F(CsvExportTest, ExportOfSeveralMegabytesKeepsEveryLineOnce) {
     const AlibiRecord record{
         100 + i, date.c_str(), time.c_str(), i, user.c_str(), product.c_str(), whole + 0.25f, whole + 1.25f, 1.0f, 4,
         2,       i % 2 == 0};
-    AppendRecord(model.TableForAppending(), record, {"Tak", "Nie"}, kPolish);
+    AppendRecord(model.TableForAppending(), record, {"Tak", "Nie"}, kPolish, autoDecoder);
     // The Polish short date writes the day without a leading zero.
     expected.push_back(std::to_string(100 + i) + ";" + std::to_string(day) + "." + twoDigits(month) + ".2024 " + time +
                        ";" + std::to_string(i) + ";" + user + ";" + product + ";" + std::to_string(whole) + ",25;" +
@@ -173,7 +176,7 @@ TEST_F(CsvExportTest, ATextColumnWithoutCodesWritesEachRowsOwnText) {
   for (int i = 1; i <= kRows; ++i) {
     const std::string user = "U" + std::to_string(i);
     const AlibiRecord record{100 + i, "2024-06-28", "", i, user.c_str(), "P", 1.0f, 1.0f, 0.0f, 4, 0, true};
-    AppendRecord(model.TableForAppending(), record, {"Tak", "Nie"}, kPolish);
+    AppendRecord(model.TableForAppending(), record, {"Tak", "Nie"}, kPolish, autoDecoder);
   }
   SetFilter("RecID>=100");
   ASSERT_EQ(model.Table().Codes(3), nullptr) << "the column must have given up its codes";

@@ -9,6 +9,9 @@
 
 namespace {
 
+// The scale's texts read as a read reads them by default.
+ScaleTextDecoder autoDecoder;
+
 const QLocale kPolish(QLocale::Polish, QLocale::Poland);
 const QLocale kEnglish(QLocale::English, QLocale::UnitedStates);
 
@@ -48,7 +51,7 @@ RecordTable MakeTable(const ColumnTitles& titles, const QLocale& locale) {
     record.net = row.net;
     record.gross = row.net + 10;
     record.decimals = 2;
-    AppendRecord(table, record, {"Tak", "Nie"}, locale);
+    AppendRecord(table, record, {"Tak", "Nie"}, locale, autoDecoder);
   }
   return table;
 }

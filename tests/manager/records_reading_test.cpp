@@ -295,10 +295,23 @@ class AppendRecordTest : public ::testing::Test {
   }
 
   RecordTable table;
+  ScaleTextDecoder decoder_;
 };
 
+TEST_F(AppendRecordTest, TextsReadInTheEncodingChosen) {
+  AlibiRecord record = Record();
+  record.userId = "\xa3\xf3\x64\x9f";  // Windows-1250 for "Łódź"
+  record.productId = "M\xc4\x85ka";      // UTF-8 for "Mąka"
+  AppendRecord(table, record, kYesNo, kPolish, decoder_);
+  ScaleTextDecoder windows1250("windows-1250");
+  AppendRecord(table, record, kYesNo, kPolish, windows1250);
+  EXPECT_EQ(table.TextAt(0, 3), "\xc5\x81\xc3\xb3\x64\xc5\xba");
+  EXPECT_EQ(table.TextAt(0, 4), "M\xc4\x85ka");
+  EXPECT_EQ(table.TextAt(1, 4), "M\xc3\x84\xe2\x80\xa6ka") << "UTF-8's bytes read as Windows-1250";
+}
+
 TEST_F(AppendRecordTest, FillsTheTenPositions) {
-  AppendRecord(table, Record(), kYesNo, kPolish);
+  AppendRecord(table, Record(), kYesNo, kPolish, decoder_);
   ASSERT_EQ(table.RowCount(), 1u);
   EXPECT_EQ(table.IntegerAt(0, 0), 7);
   EXPECT_EQ(table.IntegerAt(0, 1), LocalMoment::FromDateTime(QDate(2024, 6, 28), QTime(16, 45, 7)));
@@ -317,7 +330,7 @@ TEST_F(AppendRecordTest, BadDateMeans1970AndAnUnknownUnitNoText) {
   record.date = "garbage";
   record.unit = 10;
   record.stable = false;
-  AppendRecord(table, record, kYesNo, kPolish);
+  AppendRecord(table, record, kYesNo, kPolish, decoder_);
   EXPECT_EQ(table.IntegerAt(0, 1), LocalMoment::FromDateTime(QDate(1970, 1, 1), QTime(16, 45, 7)));
   EXPECT_EQ(table.TextAt(0, 8), "");
   EXPECT_EQ(table.TextAt(0, 9), "Nie");
@@ -334,37 +347,37 @@ TEST_F(AppendRecordTest, TheMomentIsTheRecordsDateAndTime) {
   for (const auto& [date, time] : moments) {
     record.date = date;
     record.time = time;
-    AppendRecord(table, record, kYesNo, kPolish);
+    AppendRecord(table, record, kYesNo, kPolish, decoder_);
     EXPECT_EQ(table.IntegerAt(table.RowCount() - 1, 1),
               LocalMoment::FromDateTime(ScaleDate(date), ScaleTimeOfDay(time)))
         << date << ' ' << time;
   }
   record.date = nullptr;
   record.time = nullptr;
-  AppendRecord(table, record, kYesNo, kPolish);
+  AppendRecord(table, record, kYesNo, kPolish, decoder_);
   EXPECT_EQ(table.IntegerAt(table.RowCount() - 1, 1), LocalMoment::FromDateTime(QDate(1970, 1, 1), QTime(0, 0)));
 }
 
 TEST_F(AppendRecordTest, TextsOutsideASCIIAreConvertedAndCut) {
   AlibiRecord record = Record();
   record.userId = "";
-  record.productId = "M\xB9ka \xBFytnia typ 720";  // Latin-2 would be "Mąka żytnia": the local encoding decides
-  AppendRecord(table, record, kYesNo, kPolish);
+  record.productId = "M\xB9ka \xBFytnia typ 720";  // Windows-1250, whatever the system's encoding
+  AppendRecord(table, record, kYesNo, kPolish, decoder_);
   EXPECT_EQ(table.TextAt(0, 3), "");
-  EXPECT_EQ(table.TextAt(0, 4), CutToTextCell(QString::fromLocal8Bit(record.productId)));
+  EXPECT_EQ(table.TextAt(0, 4), "M\xc4\x85ka \xc5\xbcytnia typ ");
 }
 
 TEST_F(AppendRecordTest, UnreadableTimeDropsTheRow) {
   AlibiRecord record = Record();
   record.time = "99:99";
-  EXPECT_THROW(AppendRecord(table, record, kYesNo, kPolish), std::invalid_argument);
-  AppendRecord(table, Record(), kYesNo, kPolish);
+  EXPECT_THROW(AppendRecord(table, record, kYesNo, kPolish, decoder_), std::invalid_argument);
+  AppendRecord(table, Record(), kYesNo, kPolish, decoder_);
   EXPECT_EQ(table.RowCount(), 1u);
 }
 
 TEST_F(AppendRecordTest, NarrowTableTakesNoRecord) {
   table.DefineColumns(BuildColumns("REC_ID;TIME\r\n", kPolishTitles));
-  EXPECT_THROW(AppendRecord(table, Record(), kYesNo, kPolish), std::logic_error);
+  EXPECT_THROW(AppendRecord(table, Record(), kYesNo, kPolish, decoder_), std::logic_error);
   EXPECT_EQ(table.RowCount(), 0u);
 }
 
@@ -373,12 +386,12 @@ TEST_F(AppendRecordTest, ColumnsInAnotherOrderReadTheValuesText) {
   table.DefineColumns(BuildColumns("REC_ID;TIME;NUM;USER_ID;NET;PROD_ID;GROSS;TARE;UNIT;STB\r\n", kPolishTitles));
   AlibiRecord record = Record();
   record.productId = "2,5";
-  AppendRecord(table, record, kYesNo, kPolish);
+  AppendRecord(table, record, kYesNo, kPolish, decoder_);
   EXPECT_EQ(table.DoubleAt(0, 4), 2.5);
   EXPECT_EQ(table.TextAt(0, 5), "12,346");
 
   record.productId = "FLOUR";
-  EXPECT_THROW(AppendRecord(table, record, kYesNo, kPolish), std::invalid_argument);
+  EXPECT_THROW(AppendRecord(table, record, kYesNo, kPolish, decoder_), std::invalid_argument);
   EXPECT_EQ(table.RowCount(), 1u);
 }
 
@@ -390,7 +403,7 @@ TEST(RecordFillerTest, StoresTheLastRecordReceivedFirst) {
   RecordsFakeScale scale({FakeRecord(3), FakeRecord(2), FakeRecord(1)});
   RecordTable table;
   table.DefineColumns(BuildColumns(kHeader, kPolishTitles));
-  RecordFiller filler(scale, table, 3, kYesNo, kPolish);
+  RecordFiller filler(scale, table, 3, kYesNo, kPolish, "auto");
   EXPECT_EQ(filler.Fraction(), 0);
   EXPECT_FALSE(filler.FillSome(2));
   EXPECT_DOUBLE_EQ(filler.Fraction(), 2.0 / 3);
@@ -410,7 +423,7 @@ TEST(RecordFillerTest, UnreadableRecordsAreCountedAndTheOthersKept) {
   RecordsFakeScale scale({FakeRecord(5), FakeRecord(4, -1), FakeRecord(3), badTime, FakeRecord(1)});
   RecordTable table;
   table.DefineColumns(BuildColumns(kHeader, kPolishTitles));
-  RecordFiller filler(scale, table, 6, kYesNo, kPolish);
+  RecordFiller filler(scale, table, 6, kYesNo, kPolish, "auto");
   EXPECT_TRUE(filler.FillSome(100));
   EXPECT_EQ(filler.Unreadable(), 3);
   EXPECT_FALSE(filler.LastError().empty());
@@ -424,7 +437,7 @@ TEST(RecordFillerTest, NothingAnnouncedNothingFetched) {
   RecordsFakeScale scale({FakeRecord(1)});
   RecordTable table;
   table.DefineColumns(BuildColumns(kHeader, kPolishTitles));
-  RecordFiller filler(scale, table, 0, kYesNo, kPolish);
+  RecordFiller filler(scale, table, 0, kYesNo, kPolish, "auto");
   EXPECT_TRUE(filler.Done());
   EXPECT_TRUE(filler.FillSome(10));
   EXPECT_EQ(scale.fetched, 0);

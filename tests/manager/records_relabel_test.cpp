@@ -10,6 +10,9 @@
 
 namespace {
 
+// The scale's texts read as a read reads them by default.
+ScaleTextDecoder autoDecoder;
+
 const QLocale kPolish(QLocale::Polish, QLocale::Poland);
 const ColumnTitles kPolishTitles{"Data_Czas",      "Netto",       "Brutto",    "Tara",      "Numer",
                                  "ID_uzytkownika", "ID_produktu", "Jednostka", "Stabilnosc"};
@@ -29,7 +32,7 @@ class RelabelTest : public ::testing::Test {
     RecordsFakeScale scale({{1, "2024-06-27", "23:59:59", "Tak", "Nie", 600, 0, 5},
                             {2, "2024-06-28", "10:00:00", "OP7", "B1047", 0.125f, 3, 3},
                             {3, "2024-06-28", "16:45:07", "ADMIN", "FLOUR25", 12.5f, 2, 4}});
-    RecordFiller filler(scale, table, 3, kPolishYesNo, kPolish);
+    RecordFiller filler(scale, table, 3, kPolishYesNo, kPolish, "auto");
     filler.FillSome(3);
   }
 
@@ -103,7 +106,7 @@ TEST_P(RelabelTailColumnTest, OnlyTheWindowsOwnColumnFollows) {
   table.Activate();
   const AlibiRecord record{1, "2024-06-28", "10:00:00", 1, "U", "P", 1, 1, 0, 4, 2, true};
   for (const bool marked : {false, true}) {
-    AppendRecord(table, record, kPolishYesNo, kPolish,
+    AppendRecord(table, record, kPolishYesNo, kPolish, autoDecoder,
                  c.windowTail && marked ? std::optional(CellValue::Text(kPolishConflict.mark)) : std::nullopt);
   }
   const int last = table.ColumnCount() - 1;

@@ -10,8 +10,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTableView>
 #include <QSplitter>
+#include <QTableView>
 #include <QTest>
 #include <QTimeEdit>
 
@@ -321,6 +321,27 @@ class StartupSettingsTest : public QObject {
     const Values stored = StoredValues();
     QCOMPARE(stored.value(bitsName), QStringLiteral("8"));
     QCOMPARE(stored.size(), 5);
+  }
+
+  // The scale text encoding is saved when the user picks one, and only one
+  // this system can convert.
+  void savesTheScaleTextEncodingTheUserPicks() {
+    ReplaceStore(kFullStore);
+    ScriptPorts();
+    RecordingPresenter messages;
+    const auto window = OpenWindow(messages, StubScaleLibrary());
+    QCOMPARE(window->cbKodowanie->currentText(), QStringLiteral("auto"));
+    window->Eth->setChecked(true);
+    window->cbKodowanie->setCurrentText(QStringLiteral("Windows-1250"));
+    window->ZastosujClick();
+    QCOMPARE(StoredValues().value(QStringLiteral("Scale text encoding")), QStringLiteral("windows-1250"));
+    QVERIFY(messages.messages.isEmpty());
+
+    window->cbKodowanie->setCurrentText(QStringLiteral("no-such-encoding"));
+    window->ZastosujClick();
+    QCOMPARE(StoredValues().value(QStringLiteral("Scale text encoding")), QStringLiteral("windows-1250"));
+    QCOMPARE(messages.messages.size(), 1);
+    QCOMPARE(window->cbKodowanie->currentText(), QStringLiteral("windows-1250"));
   }
 
   void savesOnlyTheChosenKind_data() {

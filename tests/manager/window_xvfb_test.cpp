@@ -528,6 +528,39 @@ class WindowXvfbTest : public QObject {
     QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(u'\n')));
   }
 
+  // A scale set up on a Polish system sends Windows-1250: the table, its
+  // filter and the device labels read it as Polish; the setting decides.
+  void eightBitTextsReadInTheScaleTextEncoding() {
+    const QByteArray lines =
+        "2;2024-06-28;10:00:02;2;\xa3\xf3\x64\x9f;M\xb9ka;1.000;1.250;0.250;kg;3;1\n"
+        "1;2024-06-28;10:00:01;1;OP1;<b>Chleb</b>;2.000;2.250;0.250;kg;3;1\n";
+    for (const auto& [encoding, user] : {std::pair{QString(), QStringLiteral("Łódź")},
+                                         std::pair{QStringLiteral("utf-8"), QStringLiteral("\uFFFD\uFFFDd\uFFFD")}}) {
+      ReplaceStore(encoding.isEmpty() ? QMap<QString, QString>{}
+                                      : QMap<QString, QString>{{QStringLiteral("Scale text encoding"), encoding}});
+      BoxWatch boxes;
+      ReadRecordLines(lines);
+      QCOMPARE(window_->PhaseText(), QStringLiteral("Sukces!"));
+      QCOMPARE(window_->cbKodowanie->currentText(), encoding.isEmpty() ? QStringLiteral("auto") : encoding);
+      const QAbstractItemModel& grid = *window_->DBGrid1->model();
+      const QStringList titles = GridTitles(*window_->DBGrid1);
+      const auto cell = [&](int row, const char* title) {
+        return grid.index(row, static_cast<int>(titles.indexOf(QLatin1String(title)))).data().toString();
+      };
+      QCOMPARE(cell(1, "ID_uzytkownika"), user);  // the last line received is the first row
+      if (!encoding.isEmpty()) continue;
+      QCOMPARE(cell(1, "ID_produktu"), QStringLiteral("Mąka"));
+      window_->leProdukt->setText(QStringLiteral("Mąka"));
+      QCOMPARE(grid.rowCount(), 1);
+      window_->leProdukt->clear();
+      QCOMPARE(grid.rowCount(), 2);
+      // For review: the window with the Polish texts.
+      const QByteArray keep = qgetenv("ZEFO_POLISH_TEXTS_PICTURE");
+      if (!keep.isEmpty()) QVERIFY(window_->grab().save(QString::fromLocal8Bit(keep), "PNG"));
+      QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(u'\n')));
+    }
+  }
+
   void theChartFollowsTheFilterWithItsMassBand() {
     BoxWatch boxes;
     ReadRecordLines(

@@ -111,6 +111,33 @@ by_hand "UPDATE records SET net = net + 1 WHERE record_number = 777" || fail "co
 [ $? = 1 ] || fail "verify after a hand edit did not fail"
 grep -q ": BROKEN at record 777 of " verify.txt || fail "verify does not name record 777: $(cat verify.txt)"
 
+# A scale set up in Windows-1250: the archive keeps its bytes, its export
+# reads them as Polish, and the same record read again with one byte
+# changed is a conflict, although neither byte is UTF-8.
+printf '2;2024-06-28;10:00:02;2;\xa3\xf3d\x9f;M\xb9ka;1.000;1.250;0.250;kg;3;1\n1;2024-06-28;10:00:01;1;OP1;P1;1.000;1.250;0.250;kg;3;1\n' >polish1.txt
+sed 's/M\xb9ka/M\xeaka/' polish1.txt >polish2.txt
+start_sim polish1 --tcp 127.0.0.1:0 --records-file polish1.txt --type PL600
+polish1=127.0.0.1:$port
+start_sim polish2 --tcp 127.0.0.1:0 --records-file polish2.txt --type PL600
+polish2=127.0.0.1:$port
+"$cli" --eth "$polish1" read --archive -o polish1.csv 2>note3.txt || fail "the Polish read failed: $(cat note3.txt)"
+grep -q '^2 new records archived, 0 already known$' note3.txt || fail "Polish read's note: $(cat note3.txt)"
+"$cli" --eth "$polish2" read --archive -o polish2.csv 2>note4.txt || fail "the changed Polish read failed: $(cat note4.txt)"
+grep -q '^0 new records archived, 1 already known, 1 differing' note4.txt || fail "a changed byte is no conflict: $(cat note4.txt)"
+"$cli" -q archive export --scale 4107232 --type PL600 --format jsonl -o polish.jsonl || fail "export of the Polish scale failed"
+grep -q '"userId":"Łódź","productId":"Mąka"' polish.jsonl || fail "export does not read Windows-1250: $(cat polish.jsonl)"
+grep -q '"productId":"Męka"' polish.jsonl || fail "export lacks the conflicting record: $(cat polish.jsonl)"
+"$cli" archive verify --scale 4107232 --type PL600 >verify.txt || fail "the Polish scale's chain: $(cat verify.txt)"
+if [ -z "$holder" ]; then
+  /usr/bin/python3 - "$work/data/ZEFO/ScaleManager/archive.sqlite" <<'PY' || fail "the archive does not hold the bytes sent"
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+rows = db.execute("SELECT r.product_id, r.product_id_bytes FROM records r JOIN scales s ON s.id = r.scale_id "
+                  "WHERE s.scale_type = 'PL600' AND r.record_number = 2 ORDER BY r.position").fetchall()
+assert rows == [("Mąka", b"M\xb9ka"), ("Męka", b"M\xeaka")], rows
+PY
+fi
+
 if ((failures)); then
   echo "$failures failures" >&2
   exit 1

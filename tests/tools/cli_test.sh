@@ -360,5 +360,37 @@ grep -Eq "^COM7 +${good_pty}$" ports.out || fail "ports without COM7: $(cat port
 ZEFOSCALE_FTD2XX="$driver" ZEFO_FAKE_D2XX_DEVICES=2 "$cli" ports >usb.out || fail "ports with USB devices"
 grep -Eq '^USB2 +serial number ZEFO0002$' usb.out || fail "ports without USB2: $(cat usb.out)"
 
+# A scale's texts in its own code page, and a scale that sends terminal
+# commands: Windows-1250 reads as Polish, every JSON line parses, and the
+# terminal sees the commands only as visible escapes.
+printf '3;2024-06-28;10:00:03;3;\xa3\xf3d\x9f;M\xb9ka;1.000;1.250;0.250;kg;3;1\n' >polish.txt
+printf '2;2024-06-28;10:00:02;2;q"b\\s\x01\x1b[2J;\xff\xfe;1.000;1.250;0.250;kg;3;1\n' >>polish.txt
+printf '1;2024-06-28;10:00:01;1;=HYPERLINK("x");-2+3;1.000;1.250;0.250;kg;3;1\n' >>polish.txt
+start_sim hostile --tcp 127.0.0.1:0 --records-file polish.txt --type $'\e]0;PWNED\a\e[2J\e[31mZS600'
+hostile=127.0.0.1:$port
+"$cli" --eth "$hostile" read --format jsonl -o polish.jsonl 2>polish.err || fail "read of the Polish listing: $(cat polish.err)"
+while IFS= read -r line; do
+  printf '%s\n' "$line" | /usr/bin/python3 -m json.tool >/dev/null || fail "not JSON: $line"
+done <polish.jsonl
+grep -q '"userId":"Łódź","productId":"Mąka"' polish.jsonl || fail "Windows-1250 not read as Polish: $(cat polish.jsonl)"
+grep -q '"userId":"q\\"b\\\\s\\u0001\\u001b\[2J"' polish.jsonl || fail "quotes and controls not escaped: $(cat polish.jsonl)"
+"$cli" --eth "$hostile" --encoding utf-8 read --format jsonl -o utf8.jsonl 2>/dev/null
+grep -q '"productId":"M�ka"' utf8.jsonl || fail "--encoding utf-8 does not mark what is no UTF-8: $(cat utf8.jsonl)"
+"$cli" --eth "$hostile" --encoding no-such-code read 2>err.txt
+[ $? = 2 ] || fail "an unknown encoding is no usage error: $(cat err.txt)"
+"$cli" --eth "$hostile" info >info.hostile 2>&1
+for out in polish.err info.hostile; do
+  grep -q $'\e' "$out" && fail "$out holds a raw escape: $(cat -v "$out")"
+  grep -qF '\x1b]0;PWNED\x07\x1b[2J\x1b[31mZS600' "$out" || fail "$out does not show the type's escapes: $(cat -v "$out")"
+done
+"$cli" --eth "$hostile" read --spreadsheet-safe --excel -o safe.csv 2>/dev/null || fail "a spreadsheet-safe read failed"
+head -c 3 safe.csv | od -An -tx1 | grep -q 'ef bb bf' || fail "--excel: no byte-order mark"
+grep -qF ';"'"'"'=HYPERLINK(""x"")";'"'"'-2+3;' safe.csv || fail "--spreadsheet-safe: $(cat safe.csv)"
+"$cli" --eth "$hostile" read --format tsv --spreadsheet-safe -o safe.tsv 2>/dev/null || fail "a spreadsheet-safe TSV read failed"
+grep -qF "	'=HYPERLINK(\"x\")	'-2+3	" safe.tsv || fail "--spreadsheet-safe TSV: $(cat safe.tsv)"
+"$cli" --eth "$hostile" read -o plain.csv 2>/dev/null
+head -c 3 plain.csv | od -An -tx1 | grep -q 'ef bb bf' && fail "a byte-order mark without --excel"
+grep -q ';"=HYPERLINK(""x"")";-2+3;' plain.csv || fail "the CSV changed a formula without --spreadsheet-safe: $(cat plain.csv)"
+
 [ $failures = 0 ] || { echo "$failures failed" >&2; exit 1; }
 echo "1 passed, 0 failed"

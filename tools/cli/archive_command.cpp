@@ -20,6 +20,7 @@
 #include "library_read.h"
 #include "output_file.h"
 #include "record_output.h"
+#include "visible_text.h"
 
 namespace zefocli {
 namespace {
@@ -46,20 +47,22 @@ std::unique_ptr<ArchiveDatabase> OpenArchive() {
 
 std::string Utf8(const QString& text) { return text.toStdString(); }
 
+// The scale as a line on the terminal may name it: its type came from the scale.
 std::string Describe(const ArchivedScale& scale) {
-  return Utf8(scale.identity.type) + " " + std::to_string(scale.identity.serialNumber);
+  return VisibleText(Utf8(scale.identity.type)) + " " + std::to_string(scale.identity.serialNumber);
 }
 
 struct ArchiveOptions {
   std::optional<long long> serial;
   std::optional<std::string> type;
   std::string output;  // empty: standard output
-  RecordFormat format = RecordFormat::Csv;
-  Language language = Language::Polish;
+  RecordExport how;
 };
 
-ArchiveOptions ParseArchiveOptions(const std::string& command, const std::vector<std::string>& words, bool exports) {
+ArchiveOptions ParseArchiveOptions(const std::string& command, const CliOptions& cli, bool exports) {
+  const std::vector<std::string>& words = cli.arguments;
   ArchiveOptions options;
+  options.how.encoding = cli.encoding;
   for (std::size_t i = 1; i < words.size(); ++i) {
     const std::string& word = words[i];
     const auto value = [&](const char* wants) -> const std::string& {
@@ -76,11 +79,11 @@ ArchiveOptions ParseArchiveOptions(const std::string& command, const std::vector
     } else if (exports && word == "--format") {
       const std::string& format = value("csv, jsonl or tsv");
       if (format == "csv") {
-        options.format = RecordFormat::Csv;
+        options.how.format = RecordFormat::Csv;
       } else if (format == "jsonl") {
-        options.format = RecordFormat::Jsonl;
+        options.how.format = RecordFormat::Jsonl;
       } else if (format == "tsv") {
-        options.format = RecordFormat::Tsv;
+        options.how.format = RecordFormat::Tsv;
       } else {
         throw UsageError("archive export --format wants csv, jsonl or tsv, not '" + format + "'");
       }
@@ -89,7 +92,11 @@ ArchiveOptions ParseArchiveOptions(const std::string& command, const std::vector
       if (language != "pl" && language != "en") {
         throw UsageError("archive export --lang wants pl or en, not '" + language + "'");
       }
-      options.language = language == "pl" ? Language::Polish : Language::English;
+      options.how.language = language == "pl" ? Language::Polish : Language::English;
+    } else if (exports && word == "--excel") {
+      options.how.forExcel = true;
+    } else if (exports && word == "--spreadsheet-safe") {
+      options.how.spreadsheetSafe = true;
     } else {
       throw UsageError("archive " + command + " does not take '" + word + "' (see zefoscale-cli archive --help)");
     }
@@ -122,34 +129,29 @@ int ListScales(ArchiveDatabase& archive) {
   }
   std::printf("type\tserial number\trecords\tconflicts\timports\tlast import (UTC)\n");
   for (const ArchivedScale& scale : scales) {
-    std::printf("%s\t%d\t%lld\t%lld\t%lld\t%s\n", Utf8(scale.identity.type).c_str(), scale.identity.serialNumber,
-                scale.recordCount, scale.conflicts, scale.imports, Utf8(scale.lastImport).c_str());
+    std::printf("%s\t%d\t%lld\t%lld\t%lld\t%s\n", VisibleText(Utf8(scale.identity.type)).c_str(),
+                scale.identity.serialNumber, scale.recordCount, scale.conflicts, scale.imports,
+                Utf8(scale.lastImport).c_str());
   }
   return kExitSuccess;
 }
 
 // Serves archived records as the library would, last archived at index 1,
-// so that the writers put the first archived record first.
+// so that the writers put the first archived record first, their texts the
+// bytes the scale sent.
 class ArchivedRecordSource {
  public:
   explicit ArchivedRecordSource(std::vector<StoredRecord> records) : records_(std::move(records)) {}
 
   AlibiRecord operator()(std::int64_t index) {
     const ArchiveRecord& record = records_.at(records_.size() - static_cast<std::size_t>(index)).record;
-    date_ = record.date.toLocal8Bit();
-    time_ = record.time.toLocal8Bit();
-    userId_ = record.userId.toLocal8Bit();
-    productId_ = record.productId.toLocal8Bit();
-    return {record.recordNumber,    date_.constData(), time_.constData(), record.number, userId_.constData(),
-            productId_.constData(), record.net,        record.gross,      record.tare,   record.unit,
-            record.decimals,        record.stable};
+    return AlibiRecordOf(record);
   }
 
   std::int64_t Count() const { return static_cast<std::int64_t>(records_.size()); }
 
  private:
   std::vector<StoredRecord> records_;
-  QByteArray date_, time_, userId_, productId_;  // the texts of the record served last
 };
 
 int ExportScale(ArchiveDatabase& archive, const ArchiveOptions& options, bool quiet) {
@@ -160,13 +162,13 @@ int ExportScale(ArchiveDatabase& archive, const ArchiveOptions& options, bool qu
   }
   const ArchivedScale& scale = scales.front();
   OutputFile output(options.output);
-  std::optional<OutputFile> checksum = ChecksumBeside(output, options.format == RecordFormat::Csv);
+  std::optional<OutputFile> checksum = ChecksumBeside(output, options.how.format == RecordFormat::Csv);
   ArchivedRecordSource source(ArchivedRecords(archive, scale.id));
   const std::string header = scale.columnHeader.isEmpty()
                                  ? std::string("REC_ID;TIME;NUM;USER_ID;PROD_ID;NET;GROSS;TARE;UNIT;STB\r\n")
-                                 : scale.columnHeader.toLocal8Bit().toStdString();
+                                 : scale.columnHeader.toStdString();
   const RecordsWritten written =
-      WriteRecords(std::ref(source), source.Count(), header, options.format, options.language, output.TemporaryPath());
+      WriteRecords(std::ref(source), source.Count(), header, options.how, output.TemporaryPath());
   output.Commit();
   if (checksum) CommitText(*checksum, CsvChecksumLine(output.Target()));
   if (written.unreadable > 0) {
@@ -186,7 +188,8 @@ int VerifyScales(ArchiveDatabase& archive, const ArchiveOptions& options) {
     const ChainCheck check = VerifyChain(scale, ArchivedRecords(archive, scale.id));
     if (check.firstBreak) {
       ++broken;
-      std::printf("%s: BROKEN at %s\n", Describe(scale).c_str(), Utf8(DescribeBreak(*check.firstBreak)).c_str());
+      std::printf("%s: BROKEN at %s\n", Describe(scale).c_str(),
+                  VisibleText(Utf8(DescribeBreak(*check.firstBreak))).c_str());
     } else {
       std::printf("%s: %lld records, chain intact\n", Describe(scale).c_str(), static_cast<long long>(check.checked));
     }
@@ -207,7 +210,7 @@ int UseArchive(CZEFOScaleInterface&, const CliOptions& options) {
     throw UsageError(command.empty() ? "archive wants scales, export or verify"
                                      : "archive wants scales, export or verify, not '" + command + "'");
   }
-  const ArchiveOptions archiveOptions = ParseArchiveOptions(command, words, command == "export");
+  const ArchiveOptions archiveOptions = ParseArchiveOptions(command, options, command == "export");
   if (command == "scales" && words.size() > 1) throw UsageError("archive scales takes no options");
   std::unique_ptr<ArchiveDatabase> archive = OpenArchive();
   try {
@@ -219,9 +222,10 @@ int UseArchive(CZEFOScaleInterface&, const CliOptions& options) {
   }
 }
 
-std::string ArchiveCompleteRead(CZEFOScaleInterface& scale, std::int64_t count) {
+std::string ArchiveCompleteRead(CZEFOScaleInterface& scale, std::int64_t count, const std::string& encoding) {
   std::int64_t unreadable = 0;
-  const ReadToArchive read = ReadFromLibrary(scale, count, unreadable);
+  ScaleTextDecoder decoder(encoding);
+  const ReadToArchive read = ReadFromLibrary(scale, count, unreadable, decoder);
   std::unique_ptr<ArchiveDatabase> archive = OpenArchive();
   ImportCounts counts;
   try {

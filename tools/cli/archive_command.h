@@ -14,7 +14,7 @@ namespace zefocli {
 // Archives the records of a read that ended well (indices `count` down to
 // 1, the manager's order) and returns the note for the user: "N new records
 // archived, K already known". Throws FailedError saying why it could not.
-std::string ArchiveCompleteRead(CZEFOScaleInterface& scale, std::int64_t count);
+std::string ArchiveCompleteRead(CZEFOScaleInterface& scale, std::int64_t count, const std::string& encoding);
 
 // The line of FILE.sha256 for a CSV file the tool wrote, for
 // `sha256sum -c`. FailedError when FILE cannot be read.

@@ -15,6 +15,6 @@ namespace {
 
 int UseArchive(CZEFOScaleInterface&, const CliOptions&) { ArchiveMissing(); }
 
-std::string ArchiveCompleteRead(CZEFOScaleInterface&, std::int64_t) { ArchiveMissing(); }
+std::string ArchiveCompleteRead(CZEFOScaleInterface&, std::int64_t, const std::string&) { ArchiveMissing(); }
 
 }  // namespace zefocli

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "cli_errors.h"
+#include "scale_text_decoder.h"
 
 namespace zefocli {
 namespace {
@@ -67,6 +68,13 @@ class Parser {
       options_.manPage = true;
     } else if (word == "-q" || word == "--quiet") {
       options_.quiet = true;
+    } else if (word == "--encoding") {
+      const std::string& encoding = Value(word, "auto, windows-1250, utf-8 or another encoding's name");
+      try {
+        options_.encoding = ScaleTextDecoder(encoding).Name();
+      } catch (const UnknownEncoding& error) {
+        throw UsageError(word + ": " + error.what());
+      }
     } else if (word == "--com") {
       const std::string& port = Value(word, "a COM number (7) or a device path (/dev/ttyUSB0)");
       ChooseKind(kSerial, word);

@@ -23,6 +23,7 @@ struct CliOptions {
   std::string comPath;                          // --com with a device path rather than a number
   int timeoutMs = 1000;
   bool quiet = false;
+  std::string encoding = "auto";  // what the scale's texts read as (ScaleTextDecoder)
   bool help = false;
   bool manPage = false;  // print the manual page, made from the help texts
   std::string command;

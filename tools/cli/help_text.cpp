@@ -19,14 +19,14 @@ struct Command {
   std::string_view name;
   std::string_view synopsis;
   std::string_view summary;
-  std::array<Entry, 8> options;
+  std::array<Entry, 10> options;
   std::string_view remarks;
 };
 
 constexpr std::string_view kName = "zefoscale-cli";
 constexpr std::string_view kPurpose = "talks to a ZEFO weighing scale over a serial port, USB or Ethernet";
 
-constexpr std::array<Entry, 11> kConnectionOptions = {{
+constexpr std::array<Entry, 12> kConnectionOptions = {{
     {"--com N|PATH", "the serial port COM N, or a device path such as /dev/ttyUSB0"},
     {"--usb N", "the scale's own USB port, device N of 'ports' (needs FTDI's D2XX driver)"},
     {"--eth HOST:PORT",
@@ -43,6 +43,9 @@ constexpr std::array<Entry, 11> kConnectionOptions = {{
      "190 for info (a read: see read --help)"},
     {"--set NAME=VALUE", "any connection parameter of the library, for technicians (with --kind serial|usb|eth)"},
     {"-q, --quiet", "no progress bar and no device information on standard error"},
+    {"--encoding NAME",
+     "what the scale's texts are written in: auto (UTF-8 where they are valid UTF-8, else windows-1250; the "
+     "default), windows-1250, utf-8 or another encoding's name"},
 }};
 
 constexpr std::array<Command, 17> kCommands = {{
@@ -53,13 +56,18 @@ constexpr std::array<Command, 17> kCommands = {{
      "Needs no connection options."},
     {"info", "info", "the scale's seven device information fields (SW9), labelled", {}, ""},
     {"read",
-     "read [-o FILE] [--format csv|jsonl|tsv] [--lang pl|en] [--info-json FILE] [--keep-partial] [--archive]",
+     "read [-o FILE] [--format csv|jsonl|tsv] [--lang pl|en] [--excel] [--spreadsheet-safe] [--info-json FILE] "
+     "[--keep-partial] [--archive]",
      "the whole alibi memory",
      {{{"-o FILE", "write the records to FILE instead of standard output"},
        {"--format csv", "the manager's CSV export: same column titles, same bytes (default)"},
        {"--format jsonl", "one JSON object per record, numbers as numbers, dates in ISO 8601"},
        {"--format tsv", "tab-separated values with a title line"},
        {"--lang pl|en", "the language of the CSV column titles and of Yes/No (default pl)"},
+       {"--excel", "the CSV begins with a UTF-8 byte-order mark, by which Excel knows its encoding"},
+       {"--spreadsheet-safe",
+        "a text beginning with =, +, -, @, a tab or CR is written with a ' first, so that a spreadsheet never runs "
+        "it as a formula (the file then no longer holds the scale's texts byte for byte)"},
        {"--info-json FILE", "the device information as JSON into FILE instead of standard error"},
        {"--keep-partial", "after a failed or interrupted read, keep the records read so far in FILE.partial"},
        {"--archive",
@@ -68,7 +76,8 @@ constexpr std::array<Command, 17> kCommands = {{
      "FILE appears only when the read is complete: the records go to a temporary file that is renamed at "
      "the end; a CSV FILE gets FILE.sha256 beside it, for sha256sum -c. Without -o the records read before a failure "
      "are still printed. Dates and numbers in CSV "
-     "follow the locale (LC_ALL, LANG), as in the manager. Each line of the listing must begin within 200 ms of "
+     "follow the locale (LC_ALL, LANG), as in the manager. Every format is UTF-8; a CSV value holding ';', '\"' or a "
+     "line end is quoted, its quotes doubled. Each line of the listing must begin within 200 ms of "
      "silence (a missing record is asked for once more) and end within 3 s of its first byte, so a read of N "
      "records ends within (N + 6) x 4 s however the scale sends, plus up to 20 s to connect."},
     {"weigh",
@@ -114,7 +123,8 @@ constexpr std::array<Command, 17> kCommands = {{
     {"get", "get NAME", "a connection parameter's answer (baud, parity, lasterror, mac, owner, firmVer, ...)", {}, ""},
     {"set", "set NAME=VALUE", "set a connection parameter on the open connection (baud, parity, ...)", {}, ""},
     {"archive",
-     "archive scales | export --scale SERIAL [--type TYPE] [-o FILE] [--format csv|jsonl|tsv] [--lang pl|en] | "
+     "archive scales | export --scale SERIAL [--type TYPE] [-o FILE] [--format csv|jsonl|tsv] [--lang pl|en] "
+     "[--excel] [--spreadsheet-safe] | "
      "verify [--scale SERIAL] [--type TYPE]",
      "the archive of every record read with --archive or by the manager",
      {{{"scales", "the scales the archive holds, with their records, conflicts and imports"},

@@ -7,6 +7,7 @@
 #include "cli_options.h"
 #include "commands.h"
 #include "help_text.h"
+#include "visible_text.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
   try {
     options = zefocli::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const zefocli::UsageError& error) {
-    return Fail(zefocli::kExitUsage, std::string(error.what()) + "\nTry 'zefoscale-cli --help'.");
+    return Fail(zefocli::kExitUsage, zefocli::VisibleText(error.what()) + "\nTry 'zefoscale-cli --help'.");
   }
   if (options.manPage) {
     std::fputs(zefocli::ManPage().c_str(), stdout);
@@ -52,12 +53,13 @@ int main(int argc, char** argv) {
     status = zefocli::RunCommand(*scale, options);
   } catch (const zefocli::UsageError& error) {
     status =
-        Fail(zefocli::kExitUsage, std::string(error.what()) + "\nTry 'zefoscale-cli " +
+        Fail(zefocli::kExitUsage, zefocli::VisibleText(error.what()) + "\nTry 'zefoscale-cli " +
                                       (zefocli::IsCommand(options.command) ? options.command + " " : "") + "--help'.");
   } catch (const zefocli::ConnectionError& error) {
-    status = Fail(zefocli::kExitNoConnection, error.what());
+    // Messages quote what scales, modules and files said.
+    status = Fail(zefocli::kExitNoConnection, zefocli::VisibleText(error.what()));
   } catch (const std::exception& error) {
-    status = Fail(zefocli::kExitFailed, error.what());
+    status = Fail(zefocli::kExitFailed, zefocli::VisibleText(error.what()));
   }
   scale->Release();
   return status;

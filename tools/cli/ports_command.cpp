@@ -8,6 +8,7 @@
 #include "cli_errors.h"
 #include "commands.h"
 #include "connection.h"
+#include "visible_text.h"
 
 namespace zefocli {
 namespace {
@@ -42,7 +43,7 @@ int ListPorts(CZEFOScaleInterface& scale, const CliOptions& options) {
     int device = 0;
     for (const std::string& serial : Lines(serials)) {
       const std::string name = "USB" + std::to_string(++device);
-      std::printf("%-8s serial number %s\n", name.c_str(), serial.c_str());
+      std::printf("%-8s serial number %s\n", name.c_str(), VisibleText(serial).c_str());
     }
   }
   std::fflush(stdout);

@@ -16,21 +16,24 @@
 #include "output_file.h"
 #include "progress_bar.h"
 #include "record_output.h"
+#include "scale_text_decoder.h"
+#include "visible_text.h"
 
 namespace zefocli {
 namespace {
 
 struct ReadOptions {
   std::string output;  // empty: standard output
-  RecordFormat format = RecordFormat::Csv;
-  Language language = Language::Polish;
+  RecordExport how;
   std::string infoJson;
   bool keepPartial = false;
   bool archive = false;
 };
 
-ReadOptions ParseReadOptions(const std::vector<std::string>& words) {
+ReadOptions ParseReadOptions(const CliOptions& options) {
+  const std::vector<std::string>& words = options.arguments;
   ReadOptions read;
+  read.how.encoding = options.encoding;
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string& word = words[i];
     const auto value = [&](const char* wants) -> const std::string& {
@@ -43,18 +46,22 @@ ReadOptions ParseReadOptions(const std::vector<std::string>& words) {
     } else if (word == "--format") {
       const std::string& format = value("csv, jsonl or tsv");
       if (format == "csv") {
-        read.format = RecordFormat::Csv;
+        read.how.format = RecordFormat::Csv;
       } else if (format == "jsonl") {
-        read.format = RecordFormat::Jsonl;
+        read.how.format = RecordFormat::Jsonl;
       } else if (format == "tsv") {
-        read.format = RecordFormat::Tsv;
+        read.how.format = RecordFormat::Tsv;
       } else {
         throw UsageError("read --format wants csv, jsonl or tsv, not '" + format + "'");
       }
     } else if (word == "--lang") {
       const std::string& language = value("pl or en");
       if (language != "pl" && language != "en") throw UsageError("read --lang wants pl or en, not '" + language + "'");
-      read.language = language == "pl" ? Language::Polish : Language::English;
+      read.how.language = language == "pl" ? Language::Polish : Language::English;
+    } else if (word == "--excel") {
+      read.how.forExcel = true;
+    } else if (word == "--spreadsheet-safe") {
+      read.how.spreadsheetSafe = true;
     } else if (word == "--info-json") {
       read.infoJson = value("a file name");
     } else if (word == "--keep-partial") {
@@ -131,23 +138,13 @@ std::string WithoutLineEnd(std::string text) {
   return text;
 }
 
-void AppendJsonText(std::string& out, const std::string& text) {
-  out += '"';
-  for (const char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    if (static_cast<unsigned char>(c) < 0x20) continue;  // a device text holds no control characters worth keeping
-    out += c;
-  }
-  out += '"';
-}
-
-void WriteInfoJson(OutputFile& file, const DeviceInfo& info, std::int64_t count) {
+void WriteInfoJson(OutputFile& file, const DeviceInfo& info, std::int64_t count, ScaleTextDecoder& decoder) {
   std::string out = "{\"type\":";
-  AppendJsonText(out, Text(info.type));
+  AppendJsonString(out, decoder.ToUtf8(info.type));
   out += ",\"serialNumber\":" + std::to_string(info.serialNumber) + ",\"productionDate\":";
-  AppendJsonText(out, Text(info.productionDate));
+  AppendJsonString(out, decoder.ToUtf8(info.productionDate));
   out += ",\"recordCount\":" + std::to_string(count) + ",\"columns\":";
-  AppendJsonText(out, WithoutLineEnd(Text(info.info5)));
+  AppendJsonString(out, WithoutLineEnd(decoder.ToUtf8(info.info5)));
   out += "}\n";
   CommitText(file, out);
 }
@@ -155,14 +152,14 @@ void WriteInfoJson(OutputFile& file, const DeviceInfo& info, std::int64_t count)
 // Why a read ended without its column header: how far the listing's header
 // came tells what was wrong with it. Its lines come in the order device
 // type, serial number, production date, record count, column header.
-std::string HeaderFault(const DeviceInfo& info) {
+std::string HeaderFault(const DeviceInfo& info, ScaleTextDecoder& decoder) {
   if (Text(info.type).empty()) return "the scale did not answer the listing request";
   if (Text(info.productionDate).empty()) {
     return std::string("the listing's header broke off after its ") +
            (info.serialNumber >= 0 ? "serial number (line 2 of 5)" : "device type (line 1 of 5)");
   }
   return "the listing's header has no record count: its line 4 is missing or not a whole number from 0 (type " +
-         Text(info.type) + ", serial number " + std::to_string(info.serialNumber) + ")";
+         VisibleText(decoder.ToUtf8(info.type)) + ", serial number " + std::to_string(info.serialNumber) + ")";
 }
 
 void Say(const CliOptions& options, const std::string& text) {
@@ -176,7 +173,7 @@ std::string Where(const OutputFile& output) {
 }  // namespace
 
 int ReadAlibiMemory(CZEFOScaleInterface& scale, const CliOptions& options) {
-  const ReadOptions read = ParseReadOptions(options.arguments);
+  const ReadOptions read = ParseReadOptions(options);
   {
     std::lock_guard lock(statusMutex);
     finalStatus = -1;
@@ -184,7 +181,7 @@ int ReadAlibiMemory(CZEFOScaleInterface& scale, const CliOptions& options) {
   headerArrived.store(false);
   // A file that cannot be written stops the read before it starts.
   OutputFile output(read.output);
-  std::optional<OutputFile> checksum = ChecksumBeside(output, read.format == RecordFormat::Csv);
+  std::optional<OutputFile> checksum = ChecksumBeside(output, read.how.format == RecordFormat::Csv);
   std::optional<OutputFile> infoJson;
   if (!read.infoJson.empty()) infoJson.emplace(read.infoJson, "the device information");
   CatchInterrupts();
@@ -208,25 +205,27 @@ int ReadAlibiMemory(CZEFOScaleInterface& scale, const CliOptions& options) {
   const DeviceInfo info = scale.GetDeviceInfo();
   const std::string columnHeader = Text(info.info5);
   const std::int64_t announced = columnHeader.empty() ? 0 : scale.GetAlibiRecordCount();
+  ScaleTextDecoder decoder(options.encoding);
   if (!columnHeader.empty()) {
     if (infoJson) {
-      WriteInfoJson(*infoJson, info, announced);
+      WriteInfoJson(*infoJson, info, announced, decoder);
     } else {
-      Say(options, "type: " + Text(info.type) + ", serial number: " + std::to_string(info.serialNumber) +
-                       ", production date: " + Text(info.productionDate) + ", records: " + std::to_string(announced));
+      Say(options, "type: " + VisibleText(decoder.ToUtf8(info.type)) +
+                       ", serial number: " + std::to_string(info.serialNumber) + ", production date: " +
+                       VisibleText(decoder.ToUtf8(info.productionDate)) + ", records: " + std::to_string(announced));
     }
   }
 
   const std::int64_t stored = complete ? announced : StoredRecords(scale);
   RecordsWritten written;
   if (complete || stored > 0) {
-    written = WriteRecords(scale, stored, columnHeader, read.format, read.language, output.TemporaryPath());
+    written = WriteRecords(scale, stored, columnHeader, read.how, output.TemporaryPath());
   }
 
   if (complete) {
     output.Commit();
     if (checksum) CommitText(*checksum, CsvChecksumLine(output.Target()));
-    if (read.archive) Say(options, ArchiveCompleteRead(scale, stored));
+    if (read.archive) Say(options, ArchiveCompleteRead(scale, stored, options.encoding));
     if (written.unreadable > 0) {
       throw FailedError(std::to_string(written.unreadable) + " of " + std::to_string(stored) +
                         " records could not be read (" + written.lastError + "); the other " +
@@ -237,7 +236,7 @@ int ReadAlibiMemory(CZEFOScaleInterface& scale, const CliOptions& options) {
   }
 
   std::string what = !status                ? "interrupted"
-                     : columnHeader.empty() ? HeaderFault(info) + WithLastError(scale)
+                     : columnHeader.empty() ? HeaderFault(info, decoder) + WithLastError(scale)
                                             : "the read failed" + WithLastError(scale);
   what += " after " + std::to_string(stored) + " of " + std::to_string(announced) + " records";
   if (written.written > 0 && (read.keepPartial || output.ToStandardOutput())) {
@@ -246,7 +245,7 @@ int ReadAlibiMemory(CZEFOScaleInterface& scale, const CliOptions& options) {
     what += "; nothing was written (--keep-partial keeps them in " + read.output + ".partial)";
   }
   if (!status) {
-    std::fprintf(stderr, "zefoscale-cli: %s\n", what.c_str());
+    std::fprintf(stderr, "zefoscale-cli: %s\n", VisibleText(what).c_str());
     return kExitInterrupted;
   }
   throw FailedError(what);

@@ -6,12 +6,12 @@
 #include "cli_errors.h"
 #include "csv_sheet.h"
 #include "header_columns.h"
-#include "local_text.h"
 #include "moment_text.h"
 #include "number_text.h"
 #include "output_file.h"
 #include "record_csv.h"
 #include "scale_record_fields.h"
+#include "scale_text_decoder.h"
 #include "text_cell.h"
 
 namespace zefocli {
@@ -26,8 +26,14 @@ constexpr ColumnType kPositionTypes[kRecordPositions] = {
 // way the manager's table stores it and its export writes it.
 class RecordLine {
  public:
-  RecordLine(const std::vector<HeaderColumn>& columns, const RecordWords& words, const CellFormats& formats)
-      : columns_(columns), words_(words), moments_(formats), date_(formats.datePattern), time_(formats.timePattern) {}
+  RecordLine(const std::vector<HeaderColumn>& columns, const RecordWords& words, const CellFormats& formats,
+             ScaleTextDecoder& decoder)
+      : columns_(columns),
+        words_(words),
+        moments_(formats),
+        date_(formats.datePattern),
+        time_(formats.timePattern),
+        decoder_(decoder) {}
 
   // Throws std::invalid_argument, writing nothing, for a time that is none.
   void Append(CsvSheet& sheet, const AlibiRecord& record) {
@@ -46,10 +52,10 @@ class RecordLine {
           Text(sheet, std::to_string(record.number));
           break;
         case 3:
-          Text(sheet, Utf8OfLocal(record.userId));
+          Text(sheet, decoder_.ToUtf8(record.userId));
           break;
         case 4:
-          Text(sheet, Utf8OfLocal(record.productId));
+          Text(sheet, decoder_.ToUtf8(record.productId));
           break;
         case 5:
           Mass(sheet, column, mass(record.net), record.decimals);
@@ -77,13 +83,17 @@ class RecordLine {
  private:
   bool InTextColumn(std::size_t column) const { return columns_[column].type == ColumnType::Text16; }
 
-  static void Text(CsvSheet& sheet, std::string_view utf8) { sheet.Append(CutUtf8ToTextCell(utf8)); }
+  static void Text(CsvSheet& sheet, std::string_view utf8) { sheet.AppendText(CutUtf8ToTextCell(utf8)); }
 
   void Number(CsvSheet& sheet, std::size_t column, std::int64_t value) {
     char text[24];
     const std::string_view digits(text,
                                   static_cast<std::size_t>(std::to_chars(text, text + sizeof text, value).ptr - text));
-    sheet.Append(InTextColumn(column) ? CutUtf8ToTextCell(digits) : std::string(digits));
+    if (InTextColumn(column)) {
+      sheet.AppendText(CutUtf8ToTextCell(digits));
+    } else {
+      sheet.Append(digits);
+    }
   }
 
   void Moment(CsvSheet& sheet, std::size_t column, std::int64_t moment) {
@@ -98,7 +108,7 @@ class RecordLine {
     date_.Append(scratch_, CivilDateOfJulianDay(day), {}, moments_.Formats());
     scratch_ += ' ';
     time_.Append(scratch_, {}, TimeOfDayOfMsecs(static_cast<int>(moment - day * 86'400'000)), moments_.Formats());
-    sheet.Append(CutUtf8ToTextCell(scratch_));
+    sheet.AppendText(CutUtf8ToTextCell(scratch_));
   }
 
   void Mass(CsvSheet& sheet, std::size_t column, double value, int decimals) {
@@ -106,7 +116,7 @@ class RecordLine {
     if (InTextColumn(column)) {
       scratch_.clear();
       AppendFixed(scratch_, value, decimals, separator);
-      sheet.Append(CutUtf8ToTextCell(scratch_));
+      sheet.AppendText(CutUtf8ToTextCell(scratch_));
     } else if (!std::isnan(value)) {
       sheet.Advance(WriteGeneral(sheet.Room(kMostGeneralBytes + separator.size()), value, separator));
     }
@@ -117,17 +127,21 @@ class RecordLine {
   MomentTexts moments_;
   MomentPattern date_;
   MomentPattern time_;
+  ScaleTextDecoder& decoder_;
   std::string scratch_;
 };
 
 }  // namespace
 
 RecordsWritten WritePlainCsv(const RecordAt& recordAt, std::int64_t stored, const std::string& columnHeader,
-                             const RecordWords& words, const CellFormats& formats, const std::string& path) {
-  const std::vector<HeaderColumn> columns = ColumnsOfHeader(Utf8OfLocal(columnHeader.c_str()), words.titles);
+                             const RecordWords& words, const CellFormats& formats, const std::string& encoding,
+                             const CsvTextRules& rules, const std::string& path) {
+  ScaleTextDecoder decoder(encoding);
+  const std::string header = decoder.ToUtf8(columnHeader);
+  const std::vector<HeaderColumn> columns = ColumnsOfHeader(header, words.titles);
   if (stored > 0 && columns.size() < kRecordPositions) {
     throw FailedError("the listing's column header gives " + std::to_string(columns.size()) +
-                      " columns, too few for a record: " + columnHeader);
+                      " columns, too few for a record: " + header);
   }
   for (std::size_t position = 0; position < kRecordPositions && position < columns.size(); ++position) {
     if (columns[position].type != ColumnType::Text16 && columns[position].type != kPositionTypes[position]) {
@@ -137,14 +151,16 @@ RecordsWritten WritePlainCsv(const RecordAt& recordAt, std::int64_t stored, cons
     }
   }
   BufferedFile file(path);
-  CsvSheet sheet([&file](std::string_view bytes) {
-    file.Buffer().append(bytes);
-    file.MaybeFlush();
-  });
+  CsvSheet sheet(
+      [&file](std::string_view bytes) {
+        file.Buffer().append(bytes);
+        file.MaybeFlush();
+      },
+      rules);
   std::vector<std::string> titles;
   for (const HeaderColumn& column : columns) titles.push_back(column.name);
   sheet.AppendTitleLine(titles);
-  RecordLine line(columns, words, formats);
+  RecordLine line(columns, words, formats, decoder);
   const RecordsWritten result =
       ForEachRecord(recordAt, stored, [&](const AlibiRecord& record) { line.Append(sheet, record); });
   sheet.Flush();

@@ -14,22 +14,24 @@
 namespace zefocli {
 
 RecordsWritten WriteCsv(const RecordAt& recordAt, std::int64_t stored, const std::string& columnHeader,
-                        Language language, const std::string& path) {
-  UseTexts(language == Language::Polish ? PolishTexts() : EnglishTexts());
+                        const RecordExport& how, const std::string& path) {
+  UseTexts(how.language == Language::Polish ? PolishTexts() : EnglishTexts());
   const ColumnTitles titles = {UiText(u"dateTime"), UiText(u"net"),    UiText(u"gross"), UiText(u"tare"), UiText(u"Nr"),
                                UiText(u"userID"),   UiText(u"prodID"), UiText(u"unit"),  UiText(u"stb")};
   const QLocale locale = UserLocale();
   RecordTable table;
-  table.DefineColumns(BuildColumns(QString::fromLocal8Bit(columnHeader.c_str()), titles));
+  ScaleTextDecoder decoder(how.encoding);
+  const std::string header = decoder.ToUtf8(columnHeader);
+  table.DefineColumns(BuildColumns(QString::fromStdString(header), titles));
   table.Activate();
   if (stored > 0 && table.ColumnCount() < kRecordPositions) {
     throw FailedError("the listing's column header gives " + std::to_string(table.ColumnCount()) +
-                      " columns, too few for a record: " + columnHeader);
+                      " columns, too few for a record: " + header);
   }
   const StabilityTexts stability{UiText(u"Y").toStdString(), UiText(u"N").toStdString()};
   if (stored > 0) table.Reserve(static_cast<std::size_t>(stored));
   const RecordsWritten result = ForEachRecord(
-      recordAt, stored, [&](const AlibiRecord& record) { AppendRecord(table, record, stability, locale); });
+      recordAt, stored, [&](const AlibiRecord& record) { AppendRecord(table, record, stability, locale, decoder); });
   table.SetFilter(QString(), false, locale);
   table.Refilter();
   std::vector<int> columns;
@@ -39,7 +41,8 @@ RecordsWritten WriteCsv(const RecordAt& recordAt, std::int64_t stored, const std
     columnTitles.push_back(table.Columns()[static_cast<std::size_t>(column)].name);
   }
   try {
-    Csvexport::ExportTableToCsv(table, columns, columnTitles, QString::fromStdString(path), locale);
+    Csvexport::ExportTableToCsv(table, columns, columnTitles, QString::fromStdString(path), locale,
+                                {how.spreadsheetSafe, how.forExcel});
   } catch (const std::runtime_error& error) {
     throw FailedError(error.what());
   }

@@ -4,9 +4,10 @@
 namespace zefocli {
 
 RecordsWritten WriteCsv(const RecordAt& recordAt, std::int64_t stored, const std::string& columnHeader,
-                        Language language, const std::string& path) {
-  const RecordWords& words = language == Language::Polish ? PolishRecordWords() : EnglishRecordWords();
-  return WritePlainCsv(recordAt, stored, columnHeader, words, UserCellFormats(), path);
+                        const RecordExport& how, const std::string& path) {
+  const RecordWords& words = how.language == Language::Polish ? PolishRecordWords() : EnglishRecordWords();
+  return WritePlainCsv(recordAt, stored, columnHeader, words, UserCellFormats(), how.encoding,
+                       {how.spreadsheetSafe, how.forExcel}, path);
 }
 
 }  // namespace zefocli

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "cli_errors.h"
-#include "local_text.h"
+#include "csv_sheet.h"
 #include "moment_text.h"
 #include "number_text.h"
 #include "output_file.h"
 #include "record_csv.h"
 #include "scale_record_fields.h"
+#include "scale_text_decoder.h"
 
 namespace zefocli {
 namespace {
@@ -36,7 +37,7 @@ std::string Mass(float value, int decimals) {
 
 // Throws std::invalid_argument, as the manager's table does, for a time
 // text whose digits form no time of day.
-RecordTexts TextsOf(const AlibiRecord& record) {
+RecordTexts TextsOf(const AlibiRecord& record, ScaleTextDecoder& decoder) {
   const CivilDate date = CivilDateOfJulianDay(ScaleJulianDay(record.date == nullptr ? "" : record.date));
   const TimeOfDay time = TimeOfDayOfMsecs(ScaleMsecsOfDay(record.time == nullptr ? "" : record.time));
   char moment[40];
@@ -50,8 +51,8 @@ RecordTexts TextsOf(const AlibiRecord& record) {
   }
   texts.record = std::to_string(record.recordNumber);
   texts.number = std::to_string(record.number);
-  texts.userId = Utf8OfLocal(record.userId);
-  texts.productId = Utf8OfLocal(record.productId);
+  texts.userId = decoder.ToUtf8(record.userId);
+  texts.productId = decoder.ToUtf8(record.productId);
   texts.net = Mass(record.net, record.decimals);
   texts.gross = Mass(record.gross, record.decimals);
   texts.tare = Mass(record.tare, record.decimals);
@@ -61,7 +62,9 @@ RecordTexts TextsOf(const AlibiRecord& record) {
   return texts;
 }
 
-void AppendJsonString(std::string& out, const std::string& text) {
+}  // namespace
+
+void AppendJsonString(std::string& out, std::string_view text) {
   out += '"';
   for (const char c : text) {
     switch (c) {
@@ -83,7 +86,7 @@ void AppendJsonString(std::string& out, const std::string& text) {
       default:
         if (static_cast<unsigned char>(c) < 0x20) {
           char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
           out += escaped;
         } else {
           out += c;
@@ -92,6 +95,8 @@ void AppendJsonString(std::string& out, const std::string& text) {
   }
   out += '"';
 }
+
+namespace {
 
 void AppendJsonLine(std::string& out, const RecordTexts& texts) {
   const auto number = [&out](const char* name, const std::string& value, bool last = false) {
@@ -125,7 +130,7 @@ void AppendJsonLine(std::string& out, const RecordTexts& texts) {
 
 // Tab-separated values have no quoting: tabs, line ends and backslashes in
 // a text are written as \t, \n, \r and \\ so that no field is cut.
-void AppendTsvField(std::string& out, const std::string& text, bool last = false) {
+void AppendTsvField(std::string& out, std::string_view text, bool last = false) {
   for (const char c : text) {
     switch (c) {
       case '\t':
@@ -147,24 +152,39 @@ void AppendTsvField(std::string& out, const std::string& text, bool last = false
   out += last ? '\n' : '\t';
 }
 
-void AppendTsvLine(std::string& out, const RecordTexts& texts) {
-  for (const std::string* field : {&texts.record, &texts.dateTime, &texts.number, &texts.userId, &texts.productId,
-                                   &texts.net, &texts.gross, &texts.tare, &texts.unit, &texts.decimals}) {
-    AppendTsvField(out, *field);
-  }
+void AppendTsvLine(std::string& out, const RecordTexts& texts, bool spreadsheetSafe) {
+  // The texts the scale sent, and the unit, may begin like a formula; the
+  // numbers and the date are this program's own.
+  std::string safe;
+  const auto text = [&](const std::string& value) {
+    if (!spreadsheetSafe || !LooksLikeFormula(value)) return AppendTsvField(out, value);
+    safe = "'" + value;
+    AppendTsvField(out, safe);
+  };
+  AppendTsvField(out, texts.record);
+  AppendTsvField(out, texts.dateTime);
+  text(texts.number);
+  text(texts.userId);
+  text(texts.productId);
+  AppendTsvField(out, texts.net);
+  AppendTsvField(out, texts.gross);
+  AppendTsvField(out, texts.tare);
+  text(texts.unit);
+  AppendTsvField(out, texts.decimals);
   AppendTsvField(out, texts.stable ? "true" : "false", true);
 }
 
-RecordsWritten WriteFieldLines(const RecordAt& recordAt, std::int64_t stored, RecordFormat format,
+RecordsWritten WriteFieldLines(const RecordAt& recordAt, std::int64_t stored, const RecordExport& how,
                                const std::string& path) {
+  ScaleTextDecoder decoder(how.encoding);
   BufferedFile file(path);
   std::string& out = file.Buffer();
-  if (format == RecordFormat::Tsv) {
+  if (how.format == RecordFormat::Tsv) {
     for (const char* name : kFieldNames) AppendTsvField(out, name, name == kFieldNames[10]);
   }
   const RecordsWritten result = ForEachRecord(recordAt, stored, [&](const AlibiRecord& record) {
-    const RecordTexts texts = TextsOf(record);
-    format == RecordFormat::Jsonl ? AppendJsonLine(out, texts) : AppendTsvLine(out, texts);
+    const RecordTexts texts = TextsOf(record, decoder);
+    how.format == RecordFormat::Jsonl ? AppendJsonLine(out, texts) : AppendTsvLine(out, texts, how.spreadsheetSafe);
     file.MaybeFlush();
   });
   file.Close();
@@ -192,15 +212,15 @@ RecordsWritten ForEachRecord(const RecordAt& recordAt, std::int64_t stored,
 }
 
 RecordsWritten WriteRecords(const RecordAt& recordAt, std::int64_t stored, const std::string& columnHeader,
-                            RecordFormat format, Language language, const std::string& path) {
-  if (format == RecordFormat::Csv) return WriteCsv(recordAt, stored, columnHeader, language, path);
-  return WriteFieldLines(recordAt, stored, format, path);
+                            const RecordExport& how, const std::string& path) {
+  if (how.format == RecordFormat::Csv) return WriteCsv(recordAt, stored, columnHeader, how, path);
+  return WriteFieldLines(recordAt, stored, how, path);
 }
 
 RecordsWritten WriteRecords(CZEFOScaleInterface& scale, std::int64_t stored, const std::string& columnHeader,
-                            RecordFormat format, Language language, const std::string& path) {
-  return WriteRecords([&scale](std::int64_t index) { return scale.GetAlibiRecord(index); }, stored, columnHeader,
-                      format, language, path);
+                            const RecordExport& how, const std::string& path) {
+  return WriteRecords([&scale](std::int64_t index) { return scale.GetAlibiRecord(index); }, stored, columnHeader, how,
+                      path);
 }
 
 }  // namespace zefocli

@@ -14,6 +14,8 @@
 #include "connection.h"
 #include "interrupt.h"
 #include "scale_record_fields.h"
+#include "scale_text_decoder.h"
+#include "visible_text.h"
 
 namespace zefocli {
 namespace {
@@ -112,10 +114,13 @@ int ShowDeviceInformation(CZEFOScaleInterface& scale, const CliOptions& options)
         type.empty() ? "no answer to SW9 within " + std::to_string(options.timeoutMs) + " ms" + WithLastError(scale)
                      : "the reply to SW9 is no device information (it begins '" + type.substr(0, 40) + "')");
   }
+  // The scale's texts, read in the encoding chosen, never as terminal commands.
+  ScaleTextDecoder decoder(options.encoding);
+  const auto shown = [&decoder](const char* text) { return VisibleText(decoder.ToUtf8(text)); };
   std::printf("type: %s\nserial number: %d\nproduction date: %s\ninfo 4: %s\ninfo 5: %s\ninfo 6: %d\ninfo 7: %s\n",
-              Text(info.type).c_str(), static_cast<int>(info.serialNumber), Text(info.productionDate).c_str(),
-              Text(info.info4).c_str(), Text(info.info5).c_str(), static_cast<int>(info.info6),
-              Text(info.info7).c_str());
+              shown(info.type).c_str(), static_cast<int>(info.serialNumber), shown(info.productionDate).c_str(),
+              shown(info.info4).c_str(), shown(info.info5).c_str(), static_cast<int>(info.info6),
+              shown(info.info7).c_str());
   return kExitSuccess;
 }
 
@@ -175,8 +180,9 @@ int ShowParameter(CZEFOScaleInterface& scale, const CliOptions& options) {
   const char* answer = scale.GetParameter(name.c_str());
   if (answer == nullptr) throw UsageError("this connection has no parameter '" + name + "'");
   if (IsNoAnswer(name, answer)) throw FailedError("no answer for " + name + WithLastError(scale));
-  std::string text = answer;
-  std::erase(text, '\r');  // lists end each line with CR LF; a terminal wants LF
+  // Lists end each line with CR LF; a terminal wants LF, and no commands
+  // from whatever answered.
+  const std::string text = VisibleLines(answer);
   std::fputs(text.c_str(), stdout);
   if (text.empty() || text.back() != '\n') std::fputc('\n', stdout);
   return kExitSuccess;
@@ -222,7 +228,7 @@ int ShowModule(CZEFOScaleInterface& scale, const CliOptions& options) {
       missing += missing.empty() ? field.label : std::string(", ") + field.label;
       continue;
     }
-    std::printf("%s: %s\n", field.label, answer.c_str());
+    std::printf("%s: %s\n", field.label, VisibleText(answer).c_str());
   }
   if (!missing.empty()) {
     throw FailedError("the module did not tell its " + missing + " on its service channel (UDP port 65535)" +

@@ -14,6 +14,7 @@
 #include "commands.h"
 #include "connection.h"
 #include "platform/secure_wipe.h"
+#include "visible_text.h"
 
 namespace zefocli {
 namespace {
@@ -74,8 +75,9 @@ const std::string& Required(const std::map<std::string, std::string>& flags, con
 }
 
 void PrintReply(const std::string& reply) {
-  std::string text = reply;
-  std::erase(text, '\r');  // the module ends lines with CR LF; a terminal wants LF
+  // The module ends lines with CR LF; a terminal wants LF, and no commands
+  // from the module.
+  const std::string text = VisibleLines(reply);
   std::fputs(text.c_str(), stdout);
   if (!text.empty() && text.back() != '\n') std::fputc('\n', stdout);
 }
