@@ -20,7 +20,6 @@ constexpr std::chrono::seconds kConnectLimit{20};
 // A peer that stops reading must not hold a sender, and whoever waits for
 // it (a stop, Ctrl-C), for ever: a send that gets no byte out this long fails.
 constexpr std::chrono::seconds kSendLimit{5};
-constexpr std::chrono::milliseconds kReceiveWait{100};
 constexpr unsigned kFirmwareVersionWaitMs = 200;
 
 bool Is(const char* text, const char* expected) { return std::strcmp(text, expected) == 0; }

@@ -14,6 +14,9 @@ namespace zefo {
 // scale's data.
 void AppendWithoutZeros(std::string& to, std::string_view bytes);
 
+// How long a transport's Receive waits for bytes when none are waiting.
+inline constexpr std::chrono::milliseconds kReceiveWait{100};
+
 // Bytes received and not yet taken. A transport's receive thread appends,
 // readers take from the front, a new command clears it.
 class ReceiveBuffer {

@@ -11,7 +11,6 @@
 namespace zefo {
 namespace {
 
-constexpr std::chrono::milliseconds kReceiveWait(100);
 // A Send gives up when the line has not taken its bytes in this time plus
 // the time the bytes need at the line's rate.
 constexpr std::uint64_t kSendGraceMs = 2000;

@@ -17,7 +17,7 @@ constexpr d2xx::Dword kWriteTimeoutMs = 10;
 constexpr std::uint8_t kOneStopBit = 0;
 constexpr std::uint8_t kNoParity = 0;
 
-std::uint8_t ParityCode(char letter) {
+std::uint8_t D2xxParityCode(char letter) {
   switch (letter) {
     case 'E':
       return 2;
@@ -64,7 +64,7 @@ bool CUSB::ApplyBaudRate(bool accepted) {
 bool CUSB::ApplyParity(bool accepted) {
   std::shared_lock lock(deviceMutex_);
   if (!open_.load()) return accepted;
-  return d2xx::SetDataCharacteristics(handle_, dataBits_, kOneStopBit, ParityCode(parity_)) == d2xx::kOk;
+  return d2xx::SetDataCharacteristics(handle_, dataBits_, kOneStopBit, D2xxParityCode(parity_)) == d2xx::kOk;
 }
 
 bool CUSB::SetParameter(const char* name, const char* value) {
