@@ -138,6 +138,20 @@ assert rows == [("Mąka", b"M\xb9ka"), ("Męka", b"M\xeaka")], rows
 PY
 fi
 
+# A file that fails once the records are read (a full disk) keeps them
+# neither from the archive nor silent about where they are.
+start_sim full --tcp 127.0.0.1:0 --records-file polish1.txt --type FULL600
+full=127.0.0.1:$port
+"$cli" --eth "$full" read -o /dev/full 2>err.txt
+[ $? = 1 ] && ! grep -q 'archived' err.txt || fail "a failed file without --archive: $(cat err.txt)"
+"$cli" --eth "$full" read --archive -o /dev/full 2>err.txt
+[ $? = 1 ] || fail "read --archive into a full disk did not fail"
+grep -q '^2 new records archived, 0 already known$' err.txt &&
+  grep -q 'cannot write the records to /dev/full: .*; the records are archived$' err.txt ||
+  fail "read --archive into a full disk: $(cat err.txt)"
+"$cli" archive verify --scale 4107232 --type FULL600 >verify.txt && grep -q ': 2 records' verify.txt ||
+  fail "the records of a read into a full disk are not archived: $(cat verify.txt)"
+
 if ((failures)); then
   echo "$failures failures" >&2
   exit 1

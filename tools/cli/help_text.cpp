@@ -71,8 +71,8 @@ constexpr std::array<Command, 17> kCommands = {{
        {"--info-json FILE", "the device information as JSON into FILE instead of standard error"},
        {"--keep-partial", "after a failed or interrupted read, keep the records read so far in FILE.partial"},
        {"--archive",
-        "also keep the records in the archive (see 'archive'); records it holds already are not stored "
-        "again"}}},
+        "also keep the records in the archive (see 'archive'), before FILE is written, so that a FILE that fails "
+        "leaves them archived; records it holds already are not stored again"}}},
      "FILE appears only when the read is complete: the records go to a temporary file that is renamed at "
      "the end; a CSV FILE gets FILE.sha256 beside it, for sha256sum -c. Without -o the records read before a failure "
      "are still printed. Dates and numbers in CSV "

@@ -218,14 +218,27 @@ int ReadAlibiMemory(CZEFOScaleInterface& scale, const CliOptions& options) {
 
   const std::int64_t stored = complete ? announced : StoredRecords(scale);
   RecordsWritten written;
-  if (complete || stored > 0) {
-    written = WriteRecords(scale, stored, columnHeader, read.how, output.TemporaryPath());
-  }
-
   if (complete) {
-    output.Commit();
-    if (checksum) CommitText(*checksum, CsvChecksumLine(output.Target()));
-    if (read.archive) Say(options, ArchiveCompleteRead(scale, stored, options.encoding));
+    // The archive takes the records before the file can fail (a full disk,
+    // an unwritable checksum), so that they are never in neither. An
+    // archive that refuses them still leaves the file to be written.
+    std::optional<FailedError> notArchived;
+    if (read.archive) {
+      try {
+        Say(options, ArchiveCompleteRead(scale, stored, options.encoding));
+      } catch (const FailedError& error) {
+        notArchived = error;
+      }
+    }
+    try {
+      written = WriteRecords(scale, stored, columnHeader, read.how, output.TemporaryPath());
+      output.Commit();
+      if (checksum) CommitText(*checksum, CsvChecksumLine(output.Target()));
+    } catch (const FailedError& error) {
+      if (!read.archive || notArchived) throw;
+      throw FailedError(std::string(error.what()) + "; the records are archived");
+    }
+    if (notArchived) throw *notArchived;
     if (written.unreadable > 0) {
       throw FailedError(std::to_string(written.unreadable) + " of " + std::to_string(stored) +
                         " records could not be read (" + written.lastError + "); the other " +
@@ -235,6 +248,7 @@ int ReadAlibiMemory(CZEFOScaleInterface& scale, const CliOptions& options) {
     return kExitSuccess;
   }
 
+  if (stored > 0) written = WriteRecords(scale, stored, columnHeader, read.how, output.TemporaryPath());
   std::string what = !status                ? "interrupted"
                      : columnHeader.empty() ? HeaderFault(info, decoder) + WithLastError(scale)
                                             : "the read failed" + WithLastError(scale);
