@@ -52,10 +52,17 @@ udp6=[::1]:$(sed -n 's/^udp \[::1\]:\([0-9]*\)$/\1/p' "$work/ipv6.out")
 python3 - >"$work/hostile.ports" <<'PY' &
 import socket, sys, threading, time
 HEADER = b"Type: ZS600\r\nSerial: 123\r\nDate: 2024-01-01\r\n"
+# The pace is what the read is tested against: a byte every 90 ms keeps
+# restarting a 200 ms silence time-out, so only an overall bound ends it.
 def trickle(connection):
     while True:
         connection.sendall(b"x")
         time.sleep(0.09)
+# Holds the connection until the tool lets it go, so that the answer is
+# read before the scale hangs up.
+def until_closed(connection):
+    while connection.recv(100):
+        pass
 def serve(server, mode):
     while True:
         connection, _ = server.accept()
@@ -69,13 +76,13 @@ def serve(server, mode):
                 trickle(connection)
             elif mode == "minus-one":
                 connection.sendall(HEADER + b"Records: -1\r\nREC_ID;TIME\r\n")
-                time.sleep(1)
+                until_closed(connection)
             elif mode == "text":
                 connection.sendall(b"xxxxxxxxxxxxxx\r\n")
-                time.sleep(1)
+                until_closed(connection)
             elif mode == "empty":
                 connection.sendall(b"\r\n")
-                time.sleep(1)
+                until_closed(connection)
         except OSError:
             pass
         connection.close()
