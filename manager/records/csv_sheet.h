@@ -63,7 +63,8 @@ std::string CsvText(std::string_view text, const CsvTextRules& rules);
 // The layout of the record grid's CSV file: UTF-8 without a byte-order mark
 // (unless the rules ask for one);
 // a title line, then one line per row; ";" after every value, the last one
-// of a line included; CR LF after every line; no quoting. Values are written
+// of a line included; CR LF after every line; a text quoted only where
+// CsvTextNeedsChange says (numbers and dates never are). Values are written
 // straight into one large buffer, which goes to a sink of the caller's a
 // megabyte at a time.
 class CsvSheet {
